@@ -1,0 +1,49 @@
+// The table itself is data, one include file per subsystem in strings/.
+#include "resources/StringTable.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
+
+namespace {
+
+using CEntry = std::pair<unsigned, std::string_view>;
+
+constexpr CEntry kEntries[] = {
+#include "resources/strings/PortStrings.inc"
+};
+
+// Sorted once, so the include files can stay in the order a reader expects.
+std::span<const CEntry> SortedEntries()
+{
+    static const auto sorted = [] {
+        std::array<CEntry, std::size(kEntries)> entries{};
+        std::copy(std::begin(kEntries), std::end(kEntries), entries.begin());
+        std::sort(entries.begin(), entries.end(),
+                  [](const CEntry& a, const CEntry& b) { return a.first < b.first; });
+        return entries;
+    }();
+    return sorted;
+}
+
+const CEntry* Find(unsigned id)
+{
+    const auto entries = SortedEntries();
+    const auto found = std::lower_bound(entries.begin(), entries.end(), id,
+                                        [](const CEntry& e, unsigned key) { return e.first < key; });
+    return found != entries.end() && found->first == id ? &*found : nullptr;
+}
+
+} // namespace
+
+std::string_view LoadResourceString(unsigned id)
+{
+    const CEntry* entry = Find(id);
+    return entry ? entry->second : std::string_view{};
+}
+
+bool HasResourceString(unsigned id)
+{
+    return Find(id) != nullptr;
+}
