@@ -18,7 +18,8 @@ constexpr std::size_t kInlineItems = 8;
 int RemainingMs(std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+    // Rounded up: a wait that woke 0.8 ms early must not end as a time-out.
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 0x7fffffff));
 }
 
