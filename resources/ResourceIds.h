@@ -22,4 +22,11 @@ inline constexpr unsigned kNoAdvancedSettings = 13153;
 inline constexpr unsigned kNoDetails = 13154;
 inline constexpr unsigned kBaud500k = 13155;
 
+// String file errors.
+inline constexpr unsigned kStringFileLineError = 13400;
+inline constexpr unsigned kStringFileCreateError = 13401;
+inline constexpr unsigned kStringFileOpenError = 13402;
+inline constexpr unsigned kStringFileWriteError = 13403;
+inline constexpr unsigned kStringFileReadError = 13404;
+inline constexpr unsigned kStringFileLineTooLong = 13405;
 } // namespace ResourceIds

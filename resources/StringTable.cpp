@@ -12,6 +12,7 @@ using CEntry = std::pair<unsigned, std::string_view>;
 
 constexpr CEntry kEntries[] = {
 #include "resources/strings/PortStrings.inc"
+#include "resources/strings/StringStrings.inc"
 };
 
 // Sorted once, so the include files can stay in the order a reader expects.

@@ -1,0 +1,69 @@
+#pragma once
+// The recorded traffic of one terminal: every byte with its direction, in order, plus an index
+// of where each line begins. Appended to from the reader thread and the user-interface thread.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// One recorded byte: bits 0-7 the data byte, bit 8 or bit 9 its direction.
+using TermUnit = std::uint16_t;
+
+inline constexpr TermUnit DIR_RX = 0x0100;
+inline constexpr TermUnit DIR_TX = 0x0200;
+
+class CTermDataBag {
+public:
+    static constexpr std::uint32_t MAX_LINES = 100000;
+    static constexpr std::uint32_t LINES_TO_DROP = 33333;
+    static constexpr std::uint32_t MAX_UNITS = 2097150;
+    static constexpr std::uint32_t UNITS_TO_DROP = 1048575;
+    static constexpr std::uint32_t UNIT_RESERVE = 2097152;
+    static constexpr std::uint32_t LINE_RESERVE = 26214;
+
+    CTermDataBag();
+
+    CTermDataBag(const CTermDataBag&) = delete;
+    CTermDataBag& operator=(const CTermDataBag&) = delete;
+
+    // True when old data was dropped to stay within the limits during this call.
+    bool AddUnit(TermUnit unit);
+    void AddUnits(const TermUnit* units, std::uint32_t count);
+    // Makes room for count units when that is more than the store holds; before loading a file.
+    void Reserve(std::uint32_t count);
+    void Clear();
+
+    // Copy the start of line `line` (at most `maximum` units) or a run of units; both return
+    // the number copied, 0 for a line or first unit out of range.
+    std::uint32_t GetLine(std::uint32_t line, TermUnit* buffer, std::uint32_t maximum) const;
+    std::uint32_t GetUnits(std::uint32_t first, TermUnit* buffer, std::uint32_t count) const;
+    // An index past the last line is taken as the last line.
+    std::uint32_t GetLineStart(std::uint32_t line) const;
+
+    // Read without the lock: a reader on another thread may see values a little behind.
+    std::uint32_t GetUnitCount() const { return m_unitCount.load(std::memory_order_acquire); }
+    std::uint32_t GetLineCount() const { return m_lineCount.load(std::memory_order_acquire); }
+    // The line on which the next byte will appear.
+    std::uint32_t GetLastLine() const { return m_lastLine.load(std::memory_order_acquire); }
+
+private:
+    static constexpr std::uint8_t kLineEnd1 = 0x0D;
+    static constexpr std::uint8_t kLineEnd2 = 0x0A;
+
+    static bool IsLineEnd(TermUnit unit);
+    bool AddUnitLocked(TermUnit unit);
+    void DropLines(std::uint32_t count);
+    void DropUnits(std::uint32_t atLeast);
+    void ResetLocked();
+    void PublishCounts();
+
+    std::uint8_t m_prevByte = 0;
+    std::vector<TermUnit> m_units;
+    std::vector<std::uint32_t> m_lineStarts;
+    mutable std::recursive_mutex m_lock;
+    // Mirrors of the array sizes, so the views can read them without waiting for the lock.
+    std::atomic<std::uint32_t> m_unitCount{0};
+    std::atomic<std::uint32_t> m_lineCount{1};
+    std::atomic<std::uint32_t> m_lastLine{0};
+};

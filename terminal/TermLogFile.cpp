@@ -1,0 +1,235 @@
+// Saving a data store to a terminal log file and loading one back.
+#include "terminal/TermLogFile.h"
+
+#include "platform/sys/CUniqueFd.h"
+#include "terminal/CTermDataBag.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using EReport = CTermLogResult::EReport;
+using ECause = CTermLogResult::ECause;
+
+constexpr std::string_view kHeaderStart = ";KOB, Version=1, Size=";
+// Units are read and written in large chunks; a multiple of 32 bytes keeps every chunk on
+// whole 16-unit blocks.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkUnits = kChunkBytes / 2;
+constexpr std::uint64_t kUnitsPerBlock = 16;
+
+CTermLogResult Failure(EReport report, ECause cause, int error)
+{
+    return {report, cause, error};
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& error)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Reads until size bytes are in or the file ends; the number read, or -1 with error set.
+ssize_t ReadFull(int fd, unsigned char* buffer, std::size_t size, int& error)
+{
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t got = ::read(fd, buffer + total, size - total);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+// White space as the C library's scanf sees it.
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A failed load leaves the store empty.
+CTermLogResult LoadFailure(CTermDataBag& bag, ECause cause, int error)
+{
+    bag.Clear();
+    return Failure(EReport::OpenFailed, cause, error);
+}
+
+} // namespace
+
+CTermLogHeader ParseTermLogHeader(std::string_view window)
+{
+    CTermLogHeader header;
+    std::string_view text = window.substr(0, std::min(window.size(), kTermLogHeaderWindow));
+    text = text.substr(0, text.find('\0'));
+    if (const std::size_t lf = text.find('\n'); lf != std::string_view::npos)
+        header.dataOffset = lf + 1;
+
+    // Literal characters must match exactly; each blank of the pattern matches any run of
+    // white space, also none. The CR LF at the pattern's end would match anything after the
+    // number, so the number ends the match.
+    std::size_t pos = 0;
+    const auto skipSpace = [&] {
+        while (pos < text.size() && IsSpace(text[pos]))
+            ++pos;
+    };
+    for (const char expected : kHeaderStart) {
+        if (IsSpace(expected)) {
+            skipSpace();
+            continue;
+        }
+        if (pos >= text.size() || text[pos] != expected)
+            return header;
+        ++pos;
+    }
+
+    // A signed decimal number; leading zeros do not make it octal.
+    skipSpace();
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    if (pos >= text.size() || !IsDigit(text[pos]))
+        return header;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    std::int64_t value = 0;
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos)
+        value = std::min(value * 10 + (text[pos] - '0'), kLimit);
+    header.matched = true;
+    header.count = negative ? -value : std::min(value, kLimit - 1);
+    return header;
+}
+
+CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path)
+{
+    CUniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!file)
+        return Failure(EReport::SaveFailed, ECause::CannotCreate, errno);
+
+    // One copy under the store's lock, and a header that counts exactly what was copied, so
+    // that appends or a trim on the reader thread cannot mix old and new data into the file.
+    std::vector<TermUnit> units(bag.GetUnitCount());
+    units.resize(bag.GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())));
+
+    char header[40];
+    const int headerSize = std::snprintf(header, sizeof header, ";KOB, Version=1, Size=%08u\r\n",
+                                         static_cast<unsigned>(units.size()));
+    int error = 0;
+    if (!WriteAll(file.Get(), reinterpret_cast<const unsigned char*>(header),
+                  static_cast<std::size_t>(headerSize), error))
+        return Failure(EReport::SaveFailed, ECause::WriteError, error);
+
+    std::vector<unsigned char> bytes(kChunkBytes);
+    for (std::size_t first = 0; first < units.size(); first += kChunkUnits) {
+        const std::size_t count = std::min(kChunkUnits, units.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[2 * i] = static_cast<unsigned char>(units[first + i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<unsigned char>(units[first + i] >> 8);
+        }
+        if (!WriteAll(file.Get(), bytes.data(), 2 * count, error))
+            return Failure(EReport::SaveFailed, ECause::WriteError, error);
+    }
+
+    // A failing close can mean that written data never reached the disk.
+    if (::close(file.Release()) != 0)
+        return Failure(EReport::SaveFailed, ECause::WriteError, errno);
+    return {};
+}
+
+CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
+{
+    // Non-blocking, so that a FIFO without a writer cannot hang the open.
+    CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file)
+        return Failure(EReport::OpenFailed, ECause::CannotOpen, errno);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        return Failure(EReport::OpenFailed, ECause::CannotOpen, errno);
+    if (S_ISDIR(info.st_mode))
+        return Failure(EReport::OpenFailed, ECause::CannotOpen, EISDIR);
+
+    bag.Clear();
+    unsigned char window[kTermLogHeaderWindow];
+    int error = 0;
+    const ssize_t windowSize = ReadFull(file.Get(), window, sizeof window, error);
+    if (windowSize < 0)
+        return LoadFailure(bag, ECause::ReadError, error);
+    const CTermLogHeader header =
+        ParseTermLogHeader({reinterpret_cast<const char*>(window), static_cast<std::size_t>(windowSize)});
+    // An empty file, or one written by another program or version, opens as an empty terminal.
+    if (!header.matched)
+        return {};
+    if (header.count < 0)
+        return LoadFailure(bag, ECause::NegativeCount, 0);
+    if (header.dataOffset == std::string_view::npos)
+        return LoadFailure(bag, ECause::NoLineEnd, 0);
+
+    // The count is the file's claim: room is made only for what the file can hold and the
+    // store can keep.
+    const auto announced = static_cast<std::uint64_t>(header.count);
+    const std::uint64_t fileUnits =
+        S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(header.dataOffset)
+            ? static_cast<std::uint64_t>(info.st_size - static_cast<off_t>(header.dataOffset)) / 2
+            : 0;
+    bag.Reserve(static_cast<std::uint32_t>(
+        std::min({announced, fileUnits, std::uint64_t{CTermDataBag::MAX_UNITS}})));
+
+    if (::lseek(file.Get(), static_cast<off_t>(header.dataOffset), SEEK_SET) < 0)
+        return LoadFailure(bag, ECause::ReadError, errno);
+
+    // Whole 16-unit blocks are taken until the announced count is reached, so a file with
+    // more data than announced gives up to 15 units more; a trailing odd byte is dropped.
+    const std::uint64_t wanted = (announced + kUnitsPerBlock - 1) / kUnitsPerBlock * kUnitsPerBlock;
+    std::vector<unsigned char> bytes(kChunkBytes);
+    std::vector<TermUnit> units(kChunkUnits);
+    for (std::uint64_t added = 0; added < wanted;) {
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, 2 * (wanted - added)));
+        const ssize_t got = ReadFull(file.Get(), bytes.data(), ask, error);
+        if (got < 0)
+            return LoadFailure(bag, ECause::ReadError, error);
+        const std::size_t count = static_cast<std::size_t>(got) / 2;
+        for (std::size_t i = 0; i < count; ++i)
+            units[i] = static_cast<TermUnit>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        bag.AddUnits(units.data(), static_cast<std::uint32_t>(count));
+        added += count;
+        if (static_cast<std::size_t>(got) < ask)
+            break;
+    }
+    return {};
+}
+
+std::string WithTermLogExtension(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    std::string result(name);
+    if (last.find('.') == std::string_view::npos)
+        result += kTermLogExtension;
+    return result;
+}
