@@ -1,0 +1,18 @@
+// The part of a HID device's interface that every kind of device shares.
+#include "platform/hid/CHidDevice.h"
+
+#include "platform/hid/CHidDescriptorParser.h"
+
+#include <cerrno>
+
+CHidResult CHidDevice::GetCaps(CHidCaps& caps)
+{
+    std::vector<std::uint8_t> descriptor;
+    CHidResult result = GetReportDescriptor(descriptor);
+    if (!result.Ok())
+        return result;
+    CHidDescriptorParser parser;
+    if (!parser.Parse(descriptor, caps))
+        return {EHidOutcome::Failed, 0, EBADMSG};
+    return {EHidOutcome::Done, descriptor.size(), 0};
+}
