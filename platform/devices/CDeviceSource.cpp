@@ -1,0 +1,26 @@
+// The resolver from a device path to the node to open, shared by every source.
+#include "platform/devices/CDeviceSource.h"
+
+#include "platform/devices/CUsbIdentity.h"
+
+#include <strings.h>
+
+std::string CDeviceSource::ResolveNode(std::string_view devicePath)
+{
+    const std::optional<CUsbIdentity> wanted = CUsbIdentity::Parse(devicePath);
+    if (!wanted)
+        return std::string(devicePath);
+    std::vector<CDeviceRecord> records;
+    if (!Enumerate(records))
+        return {};
+    const std::string path(devicePath);
+    for (const CDeviceRecord& record : records)
+        if (strcasecmp(record.devicePath.c_str(), path.c_str()) == 0)
+            return record.nodePath;
+    for (const CDeviceRecord& record : records) {
+        const std::optional<CUsbIdentity> identity = CUsbIdentity::Parse(record.devicePath);
+        if (identity && wanted->SameDeviceElsewhere(*identity))
+            return record.nodePath;
+    }
+    return {};
+}

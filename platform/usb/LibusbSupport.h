@@ -1,0 +1,65 @@
+#pragma once
+// Owners of libusb objects, the error mapping and the choice of an interface's pipes, for the
+// libusb bulk device.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct libusb_context;
+struct libusb_device;
+struct libusb_config_descriptor;
+struct libusb_interface_descriptor;
+
+struct CLibusbContextDeleter {
+    void operator()(libusb_context* context) const noexcept;
+};
+using CLibusbContextPtr = std::unique_ptr<libusb_context, CLibusbContextDeleter>;
+
+struct CLibusbConfigDeleter {
+    void operator()(libusb_config_descriptor* config) const noexcept;
+};
+using CLibusbConfigPtr = std::unique_ptr<libusb_config_descriptor, CLibusbConfigDeleter>;
+
+// A context of its own; null with the errno in error when libusb cannot start (no usbfs).
+CLibusbContextPtr CreateLibusbContext(int& error);
+
+// The devices present when it was made; it holds a reference on each.
+class CLibusbDeviceList {
+public:
+    explicit CLibusbDeviceList(libusb_context* context) noexcept;
+    ~CLibusbDeviceList();
+
+    CLibusbDeviceList(const CLibusbDeviceList&) = delete;
+    CLibusbDeviceList& operator=(const CLibusbDeviceList&) = delete;
+
+    // 0 when the list was made; the errno otherwise (the list is empty then).
+    int Error() const noexcept { return m_error; }
+    std::size_t Size() const noexcept { return m_size; }
+    libusb_device* operator[](std::size_t index) const noexcept { return m_devices[index]; }
+
+private:
+    libusb_device** m_devices = nullptr;
+    std::size_t m_size = 0;
+    int m_error = 0;
+};
+
+// The errno value that stands for a libusb error code (LIBUSB_ERROR_NO_DEVICE: ENODEV, ...).
+int ErrnoFromLibusb(int libusbError) noexcept;
+
+// The configuration the device is in, as the kernel has read it (no open needed); null when
+// it is not configured or not readable.
+CLibusbConfigPtr GetActiveConfig(libusb_device* device) noexcept;
+
+// The first setting of the interface with that number in the configuration; null when none.
+const libusb_interface_descriptor* FindInterface(const libusb_config_descriptor& config,
+                                                 std::uint8_t interfaceNumber) noexcept;
+
+// Pipe 0 and pipe 1 of an interface setting: its first bulk IN and first bulk OUT endpoint.
+// An address of 0 means there is none (0x00 is never a bulk endpoint).
+struct CBulkPipes {
+    std::uint8_t in = 0;
+    std::uint8_t out = 0;
+    std::size_t inPacketSize = 0;
+};
+CBulkPipes FindBulkPipes(const libusb_interface_descriptor& setting) noexcept;
