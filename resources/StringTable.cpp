@@ -13,6 +13,7 @@ using CEntry = std::pair<unsigned, std::string_view>;
 constexpr CEntry kEntries[] = {
 #include "resources/strings/PortStrings.inc"
 #include "resources/strings/StringStrings.inc"
+#include "resources/strings/ShellStrings.inc"
 };
 
 // Sorted once, so the include files can stay in the order a reader expects.

@@ -1,11 +1,15 @@
 #pragma once
-// The main window of Kob3.
+// The main window of Kob3: the multiple-document frame with its menus, tool bars and the
+// status bar with the port panes.
 
-#include <QMainWindow>
+#include "platform/framework/CMDIFrameWnd.h"
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public CMDIFrameWnd {
     Q_OBJECT
 
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
+
+    // Menus, accelerators, status bar and tool bars; false when a resource is missing.
+    bool Create();
 };

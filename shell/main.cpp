@@ -1,5 +1,5 @@
 // Entry point of the kob3 program.
-#include "shell/CMainFrame.h"
+#include "shell/CTheApp.h"
 
 #include <QApplication>
 
@@ -9,7 +9,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Quarn"));
     QApplication::setApplicationName(QStringLiteral("Kob3"));
 
-    CMainFrame mainFrame;
-    mainFrame.show();
-    return QApplication::exec();
+    CTheApp app;
+    if (!app.InitInstance())
+        return 1;
+    QApplication::exec();
+    return app.ExitInstance();
 }

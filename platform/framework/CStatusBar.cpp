@@ -1,0 +1,98 @@
+// Status-bar panes on QLabels.
+#include "platform/framework/CStatusBar.h"
+
+#include "platform/framework/CCmdUI.h"
+#include "platform/framework/ResourceTexts.h"
+#include "resources/ResourceIds.h"
+
+#include <QLabel>
+
+namespace {
+
+QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
+{
+    switch (colorRef) {
+    case CCmdUI::kDefaultTextColor: return pane.palette().color(QPalette::Active, QPalette::WindowText);
+    case CCmdUI::kButtonTextColor: return pane.palette().color(QPalette::Active, QPalette::ButtonText);
+    case CCmdUI::kGrayTextColor: return pane.palette().color(QPalette::Disabled, QPalette::WindowText);
+    default: return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+    }
+}
+
+} // namespace
+
+CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    // Pane 0 falls back to the idle prompt whenever a prompt is taken away.
+    const QString ready = ResourceText(ResourceIds::kIdleMessage);
+    connect(this, &QStatusBar::messageChanged, this, [this, ready](const QString& message) {
+        if (message.isEmpty())
+            showMessage(ready);
+    });
+    showMessage(ready);
+}
+
+void CStatusBar::SetIndicators(std::span<const unsigned> ids)
+{
+    for (QLabel* pane : m_panes)
+        delete pane;
+    m_paneIds.assign(ids.begin(), ids.end());
+    m_panes.clear();
+    m_colors.assign(ids.size(), CCmdUI::kDefaultTextColor);
+    for (const unsigned id : ids) {
+        if (id == 0) {
+            m_panes.push_back(nullptr);
+            continue;
+        }
+        auto* pane = new QLabel(this);
+        pane->setObjectName(QStringLiteral("Pane%1").arg(id));
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(ResourceText(id)) + 4);
+        pane->setAlignment(Qt::AlignCenter);
+        addPermanentWidget(pane);
+        m_panes.push_back(pane);
+    }
+}
+
+int CStatusBar::CommandToIndex(unsigned id) const
+{
+    for (std::size_t index = 0; index < m_paneIds.size(); ++index)
+        if (m_paneIds[index] == id)
+            return static_cast<int>(index);
+    return -1;
+}
+
+QLabel* CStatusBar::Pane(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_panes[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QString CStatusBar::GetPaneText(int index) const
+{
+    if (index == 0)
+        return currentMessage();
+    const QLabel* pane = Pane(index);
+    return pane ? pane->text() : QString();
+}
+
+void CStatusBar::SetPaneText(int index, const QString& text)
+{
+    if (QLabel* pane = Pane(index); pane && pane->text() != text)
+        pane->setText(text);
+}
+
+std::uint32_t CStatusBar::GetPaneTextColor(int index) const
+{
+    return Pane(index) ? m_colors[static_cast<std::size_t>(index)] : CCmdUI::kDefaultTextColor;
+}
+
+void CStatusBar::SetPaneTextColor(int index, std::uint32_t colorRef)
+{
+    QLabel* pane = Pane(index);
+    if (!pane || m_colors[static_cast<std::size_t>(index)] == colorRef)
+        return;
+    m_colors[static_cast<std::size_t>(index)] = colorRef;
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::WindowText, PaneColor(*this, colorRef));
+    pane->setPalette(palette);
+}

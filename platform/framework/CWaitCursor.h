@@ -1,0 +1,10 @@
+#pragma once
+// Shows the wait cursor for the lifetime of the object.
+
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Texts of the string table for the user interface: prompts, tool tips, formatted messages.
+//
+// For a command the string holds the status-bar prompt, a newline and the tool tip; for a
+// dialog control the string with the control's id is its tool tip.
+
+#include <QString>
+
+#include <initializer_list>
+#include <string>
+
+class QWidget;
+
+QString ResourceText(unsigned id);
+// The first line: the status-bar prompt of a command.
+QString CommandPrompt(unsigned id);
+// The second line: the tool tip of a command; empty when there is none.
+QString CommandToolTip(unsigned id);
+// The string with %1, %2, ... replaced by the arguments (ISO 8859-1 bytes in and out).
+std::string FormatResourceString(unsigned id, std::initializer_list<std::string> arguments);
+
+// Dialog controls carry their numeric ids as a property.
+void SetControlId(QWidget* control, unsigned id);
+unsigned ControlId(const QWidget* control);
+// Gives every control below root that carries an id the tool tip with that id.
+void ApplyControlToolTips(QWidget* root);

@@ -1,0 +1,85 @@
+// The application timer: head-first delivery, double registration, removal, no targets.
+#include "shell/CAppTimer.h"
+
+#include "platform/framework/CCmdTarget.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr unsigned kAppTimerCommand = 32810;
+
+class CTickTarget : public CCmdTarget {
+public:
+    CTickTarget(std::string name, std::string& log) : m_name(std::move(name))
+    {
+        MapCommand(kAppTimerCommand, [this, &log] { log += m_name; });
+    }
+
+private:
+    std::string m_name;
+};
+
+TEST(AppTimerTest, DeliversHeadFirstAndCountsTheTargetsReached)
+{
+    CAppTimer timer;
+    std::string log;
+    CTickTarget a("a", log), b("b", log), c("c", log);
+    EXPECT_EQ(timer.Deliver(kAppTimerCommand), 0u);
+
+    struct CStep {
+        const char* m_what;
+        std::function<void()> m_change;
+        std::size_t m_reached;
+        const char* m_log;
+    } steps[] = {
+        {"three targets, the newest first", [&] {
+             timer.AddTarget(&a);
+             timer.AddTarget(&b);
+             timer.AddTarget(&c);
+         }, 3, "cba"},
+        {"a registered twice gets two ticks", [&] { timer.AddTarget(&a); }, 4, "acba"},
+        {"removing a once leaves its later entry", [&] { timer.RemoveTarget(&a); }, 3, "cba"},
+        {"removing what is not listed changes nothing", [&] {
+             timer.RemoveTarget(&b);
+             timer.RemoveTarget(&b);
+         }, 2, "ca"},
+        {"a null target is skipped", [&] { timer.AddTarget(nullptr); }, 2, "ca"},
+    };
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.m_what);
+        step.m_change();
+        log.clear();
+        EXPECT_EQ(timer.Deliver(kAppTimerCommand), step.m_reached);
+        EXPECT_EQ(log, step.m_log);
+    }
+    // A target without a handler of the command is still reached.
+    log.clear();
+    EXPECT_EQ(timer.Deliver(1), 2u);
+    EXPECT_EQ(log, "");
+}
+
+TEST(AppTimerTest, TheSystemTimerDeliversTheStoredCommand)
+{
+    CAppTimer timer;
+    std::string log;
+    CTickTarget a("a", log);
+    timer.AddTarget(&a);
+    EXPECT_EQ(timer.GetTimerId(), 0);
+    timer.Start(1, kAppTimerCommand);
+    EXPECT_NE(timer.GetTimerId(), 0);
+    EXPECT_EQ(timer.GetCommandId(), kAppTimerCommand);
+    QElapsedTimer clock;
+    clock.start();
+    while (log.empty() && clock.elapsed() < 5000)
+        QTest::qWait(5);
+    EXPECT_FALSE(log.empty());
+    timer.Stop();
+    EXPECT_EQ(timer.GetTimerId(), 0);
+}
+
+} // namespace
