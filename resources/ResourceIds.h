@@ -13,6 +13,8 @@ inline constexpr unsigned kFrameError = 13144;
 inline constexpr unsigned kTimeoutError = 13145;
 inline constexpr unsigned kIoError = 13146;
 inline constexpr unsigned kUnknownCommError = 13147;
+// Opening the device was refused for lack of rights (not in the dialout group).
+inline constexpr unsigned kPortPermissionDenied = 13156;
 
 // Texts of the parameter lists.
 inline constexpr unsigned kFirstValueText = 13100;

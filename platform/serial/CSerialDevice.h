@@ -1,0 +1,94 @@
+#pragma once
+// A serial device as the port layer sees it: exclusive open, line parameters, non-blocking
+// transfers, queues and modem lines, plus the comm state (latched line errors, line events)
+// that the device kernels report only as counters and line levels.
+
+#include "platform/serial/CDcbRecord.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+enum class EModemLine { Dtr, Rts };
+
+// What a query of the line state found.
+enum class ELineQuery { Done, Unsupported, Failed };
+
+// Interrupt counters of a UART, as the driver counts them since it was opened.
+struct CLineCounts {
+    std::uint32_t ring = 0;
+    std::uint32_t frame = 0;
+    std::uint32_t overrun = 0;
+    std::uint32_t parity = 0;
+    std::uint32_t brk = 0;
+    std::uint32_t bufferOverrun = 0;
+};
+
+class CSerialDevice {
+public:
+    CSerialDevice() = default;
+    virtual ~CSerialDevice() = default;
+
+    CSerialDevice(const CSerialDevice&) = delete;
+    CSerialDevice& operator=(const CSerialDevice&) = delete;
+
+    // Opens for exclusive use. On failure LastError() tells why: EWOULDBLOCK or EBUSY when
+    // another program holds it, EACCES or EPERM without the rights, ENOENT when it is missing,
+    // ENOTTY when it is no terminal device.
+    virtual bool Open(const std::string& path) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // The descriptor to poll for input and output readiness; -1 while closed.
+    virtual int Fd() const = 0;
+
+    // Programs the line and reads it back. A combination the device cannot do fails with
+    // EINVAL and latches kCeMode; nothing is silently changed.
+    virtual bool ApplyDcb(const CDcbRecord& dcb) = 0;
+    // Non-blocking. Bytes moved; 0 when nothing can move now; -1 on failure (EIO when the
+    // device hung up).
+    virtual long Read(void* buffer, std::size_t count) = 0;
+    virtual long Write(const void* data, std::size_t count) = 0;
+    // Bytes received and not read yet, bytes written and not sent yet.
+    virtual bool InQueueCount(int& count) = 0;
+    virtual bool OutQueueCount(int& count) = 0;
+    virtual bool Purge(bool rx, bool tx) = 0;
+    // A device without modem lines takes this as done: nothing happened.
+    virtual bool SetModemLine(EModemLine line, bool on) = 0;
+
+    // Takes the line errors (kCe... bits) latched since the last call, and the queue counts
+    // when asked for.
+    bool ClearCommError(std::uint32_t& errors, int* inQueue = nullptr, int* outQueue = nullptr);
+    // Samples the line state and takes the line events (kEv... bits other than data) seen
+    // since the last call; events outside mask are dropped.
+    std::uint32_t TakeCommEvents(std::uint32_t mask);
+    // The modem status bits (kMs...); 0 on a device without modem lines.
+    bool GetModemStatus(std::uint32_t& status);
+    // The device has modem lines or line counters, so line events need sampling.
+    bool CanSampleLineState() const;
+
+    // errno of the last failure.
+    int LastError() const noexcept { return m_lastError.load(std::memory_order_relaxed); }
+
+protected:
+    virtual ELineQuery QueryModemLines(std::uint32_t& status) = 0;
+    virtual ELineQuery QueryLineCounts(CLineCounts& counts) = 0;
+
+    // Takes the present line state as the baseline; called once the device is open.
+    void StartLineState();
+    void LatchErrors(std::uint32_t errors);
+    void SetLastError(int error) noexcept { m_lastError.store(error, std::memory_order_relaxed); }
+
+private:
+    bool SampleLocked();
+
+    mutable std::mutex m_stateMutex;
+    bool m_bModemLines = false;
+    bool m_bCounters = false;
+    std::uint32_t m_lastModemStatus = 0;
+    CLineCounts m_lastCounts;
+    std::uint32_t m_pendingErrors = 0;
+    std::uint32_t m_pendingEvents = 0;
+    std::atomic<int> m_lastError{0};
+};

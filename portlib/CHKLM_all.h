@@ -1,0 +1,14 @@
+#pragma once
+// The machine-wide settings shared by all applications of the port library ("AllApps").
+
+#include "portlib/CHKLM.h"
+
+inline constexpr std::string_view kPortLibKeyName = "MQ_UsbLib";
+
+class CHKLM_all : public CHKLM {
+public:
+    explicit CHKLM_all(std::string keyName = std::string(kPortLibKeyName));
+
+protected:
+    std::string OpenBaseKey() const override;
+};

@@ -1,0 +1,135 @@
+#pragma once
+// The port every terminal talks through, and the reader protocol all ports share: the
+// reader loop runs on the manager's worker thread (CThreadMan), is started, restarted with
+// new callbacks and stopped through events, and hands data and line events to callbacks.
+// A plain CPort is the stand-by port of a manager without a usable device: everything fails
+// harmlessly.
+
+#include "platform/serial/CCommTimeouts.h"
+#include "platform/sys/CEvent.h"
+#include "platform/sys/Wait.h"
+#include "portlib/CPortFunctor2.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class CDcb;
+class CThreadMan;
+
+class CPort {
+public:
+    // The owner is the manager's parameters; never null. Marks them adjustable.
+    explicit CPort(CDcb* pOwner);
+    virtual ~CPort();
+
+    CPort(const CPort&) = delete;
+    CPort& operator=(const CPort&) = delete;
+
+    virtual bool Open(const std::string& deviceName, CPortDataCallback* pDataCallback,
+                      unsigned readChunk, CPortEventCallback* pEventCallback,
+                      std::uint32_t eventMask);
+    // Pushes the owner's parameters to the device.
+    virtual bool ApplySettings();
+    virtual bool Close();
+    virtual bool SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize);
+    // Up to count bytes, waiting as the time-outs say.
+    virtual int Read(unsigned char* buffer, int count);
+    // What has arrived already, without waiting.
+    virtual int ReadAvailable(unsigned char* buffer, int maximum);
+    // One byte (0-255), -1 when none came.
+    virtual int GetByte();
+    virtual bool ReadByte(int* pByte);
+    virtual bool WriteByte(int byte);
+    virtual bool Write(const unsigned char* data, int count);
+    // Hands the bytes to the driver without waiting for them to go out.
+    virtual bool WriteNoWait(const unsigned char* data, int count);
+    virtual int GetOutQueueCount();
+    virtual void WaitTxEmpty();
+    virtual bool PurgeRx();
+    virtual bool SetTimeouts(const CCommTimeouts* pTimeouts);
+    // The string-table id of the message that explains the last failure.
+    virtual int GetErrorMessageId() const;
+    virtual int GetBaudValue(const std::string& portName) const;
+    virtual bool IsDsrOn() const;
+    virtual bool IsCtsOn() const;
+    virtual bool IsRingOn() const;
+    virtual bool GetModemStatus(std::uint32_t* pStatus);
+    virtual bool SetRts();
+    virtual bool ClearRts();
+    virtual bool SetDtr();
+    virtual bool ClearDtr();
+    // Stores callbacks, chunk and mask; a running reader takes them over (restart).
+    virtual bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
+                              CPortEventCallback* pEventCallback, std::uint32_t eventMask);
+    virtual bool IsSerial() const;
+    virtual bool IsOpen() const;
+
+    void SetThreadMan(CThreadMan* pThreadMan);
+    CThreadMan* GetThreadMan() const { return m_pThreadMan; }
+
+    // Wakes the worker to run the reader loop; true also when it runs already.
+    bool StartReader();
+    // Clears the callbacks, ends the loop and waits for it: with pumpMessages until it has
+    // ended, dispatching the caller's messages meanwhile; otherwise at most 1000 ms.
+    bool StopReader(bool pumpMessages);
+    bool IsReading() const { return m_bReading.load(); }
+    // The loop runs on the worker now; it may have ended by itself (device gone, failure)
+    // while the port still counts as reading.
+    bool IsLoopRunning();
+    // What the worker runs for this port: ReaderBegin, ReaderRun, ReaderEnd.
+    std::uint32_t ReaderThreadBody();
+
+protected:
+    // Indexes of WaitReader's outcome.
+    static constexpr std::size_t kReaderStop = 0;
+    static constexpr std::size_t kReaderDevice = 1;
+    static constexpr std::size_t kReaderRestart = 2;
+    // The reader failed in a way the platform has no code for.
+    static constexpr std::uint32_t kInternalError = 1359;
+
+    // The reader loop; 0 for a normal stop, else the error code.
+    virtual std::uint32_t ReaderRun();
+
+    // The reader's wait on {stop request, device, restart}, lowest ready index first. A
+    // deviceFd of -1 leaves the device out; a negative timeoutMs waits without limit.
+    CWaitResult WaitReader(int deviceFd, int timeoutMs) const;
+    // Asked once per block, so it is a flag beside the event rather than a poll of it.
+    bool IsStopRequested() const { return m_bStopRequested.load(std::memory_order_acquire); }
+    // Delivers to the callback in force now; the pointers are read afresh for every call.
+    bool HasDataCallback() const { return m_pDataCallback.load() != nullptr; }
+    bool HasEventCallback() const { return m_pEventCallback.load() != nullptr; }
+    void DeliverData(const unsigned char* data, unsigned count);
+    void DeliverEvent(std::uint32_t eventWord, std::uint32_t errorCode);
+
+    CDcb* const m_pOwner;
+    std::atomic<CPortEventCallback*> m_pEventCallback{nullptr};
+    std::atomic<CPortDataCallback*> m_pDataCallback{nullptr};
+    std::atomic<std::uint32_t> m_modemStatus{0};
+    unsigned m_inQueueSize = 0;
+    unsigned m_outQueueSize = 0;
+    // Ends the caller-side transfers of the port, so that a close from another thread ends them.
+    CEvent m_hAbort;
+    CEvent m_hStopRequest;
+    CEvent m_hRestart;
+    std::atomic<unsigned> m_readChunk{256};
+    std::atomic<std::uint32_t> m_eventMask{0};
+
+private:
+    void ReaderBegin();
+    void ReaderEnd();
+    void WaitStopped(bool pumpMessages);
+
+    CThreadMan* m_pThreadMan = nullptr;
+    std::atomic<bool> m_bReading{false};
+    std::atomic<bool> m_bStopRequested{false};
+    // The loop's running and stopped marks. A mutex, not an event: the port may be destroyed
+    // as soon as a stopping thread sees "stopped", so the reader's last touch of the port
+    // must be one the waiter synchronises with.
+    std::mutex m_readerStateMutex;
+    std::condition_variable m_readerStateChanged;
+    bool m_bRunning = false;
+    bool m_bStopped = false;
+};
