@@ -84,6 +84,23 @@ int ThreadCountSettlingAt(int expected)
     return count;
 }
 
+// The threads of the process before a test makes its own. Starting one thread first lets
+// runtimes that add a helper thread on the first thread start (ThreadSanitizer) do so now.
+int BaselineThreadCount()
+{
+    std::thread([] {}).join();
+    // The joined thread leaves the list a moment later: wait until the count holds still.
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    int count = ThreadCount();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int next = ThreadCount();
+        if (next == count || std::chrono::steady_clock::now() >= deadline)
+            return next;
+        count = next;
+    }
+}
+
 CFakeUsb Ftdi()
 {
     CFakeUsb usb;
@@ -233,7 +250,7 @@ TEST_F(DeviceMonitorTest, WorksWithoutUevents)
 
 TEST_F(DeviceMonitorTest, ItsThreadEndsWithIt)
 {
-    const int baseline = ThreadCount();
+    const int baseline = BaselineThreadCount();
     {
         CDeviceMonitor monitor(m_source, {m_folder.File("*")}, m_log.Callback());
         ASSERT_TRUE(monitor.Start());
@@ -246,7 +263,7 @@ TEST_F(DeviceMonitorTest, ItsThreadEndsWithIt)
 
 TEST_F(DeviceMonitorTest, EndsWhileEventsArrive)
 {
-    const int baseline = ThreadCount();
+    const int baseline = BaselineThreadCount();
     std::atomic<bool> stop = false;
     std::thread plugger([&] {
         const CRawDevice ftdi = CFakeDeviceSource::UsbTty("ttyUSB0", "ftdi_sio", Ftdi());
