@@ -6,9 +6,9 @@
 #include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
 #include "shell/CAppTimer.h"
-#include "shell/CCountDoc.h"
-#include "shell/CCountView.h"
 #include "shell/CMainFrame.h"
+#include "shell/CTermCountView.h"
+#include "terminal/CTermDoc.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ CTheApp::~CTheApp()
 bool CTheApp::InitInstance()
 {
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
-        ResourceIds::kTermResource, [] { return std::make_unique<CCountDoc>(); },
-        [] { return new CMDIChildWnd; }, [] { return new CCountView; }));
+        ResourceIds::kTermResource, [] { return std::make_unique<CTermDoc>(); },
+        [] { return new CMDIChildWnd; }, [] { return new CTermCountView; }));
 
     m_mainFrame = std::make_unique<CMainFrame>();
     if (!m_mainFrame->Create())

@@ -5,15 +5,18 @@
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CStatusBar.h"
 #include "shell/CAppTimer.h"
-#include "shell/CCountDoc.h"
-#include "shell/CCountView.h"
 #include "shell/CMainFrame.h"
+#include "shell/CTermCountView.h"
+#include "terminal/CTermDoc.h"
+#include "tests/support/CTempDir.h"
 
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -31,7 +34,7 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     ASSERT_EQ(children.size(), 1);
     auto* child = qobject_cast<CMDIChildWnd*>(children.front());
     ASSERT_NE(child, nullptr);
-    auto* view = qobject_cast<CCountView*>(child->GetActiveView());
+    auto* view = qobject_cast<CTermCountView*>(child->GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Kob1"));
     EXPECT_EQ(frame->GetCurrentMenuId(), 11006u);
@@ -39,23 +42,38 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_EQ(frame->findChildren<QToolBar*>().size(), 3);
     EXPECT_EQ(frame->GetStatusBar()->GetCount(), 8);
 
-    // Clear Window follows the count: disabled while empty, enabled after typing.
+    // Clear Window follows the store: disabled while empty, enabled after typing.
     EXPECT_FALSE(frame->QueryCommandState(kClearWindow).IsEnabled());
     QTest::keyClicks(view, QStringLiteral("AT"));
-    EXPECT_EQ(view->GetDocument()->GetCount(), 2u);
-    EXPECT_EQ(view->GetText(), QStringLiteral("2 characters typed"));
+    QTest::keyClick(view, Qt::Key_Return);
+    CTermDoc* document = view->GetDocument();
+    EXPECT_EQ(document->GetUnitCount(), 3u);
+    EXPECT_EQ(view->GetText(), QStringLiteral("Bytes: 3  Lines: 2"));
     EXPECT_TRUE(frame->QueryCommandState(kClearWindow).IsEnabled());
     EXPECT_TRUE(frame->ExecuteCommand(kClearWindow));
-    EXPECT_EQ(view->GetDocument()->GetCount(), 0u);
+    EXPECT_EQ(document->GetUnitCount(), 0u);
     EXPECT_FALSE(frame->ExecuteCommand(kClearWindow));
+    EXPECT_FALSE(document->IsModified());
 
     // New is not handled anywhere, so it stays disabled; the terminal button opens another.
     EXPECT_FALSE(frame->QueryCommandState(57600).IsEnabled());
     EXPECT_TRUE(frame->ExecuteCommand(32806));
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
 
+    // A terminal log file opens in a terminal of its own.
+    CTempDir dir;
+    const std::string path = dir.File("trace.kob");
+    std::ofstream(path, std::ios::binary) << ";KOB, Version=1, Size=00000002\r\nO\1K\1";
+    auto* loaded = static_cast<CTermDoc*>(app.OpenDocumentFile(path));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsLoadedFromFile());
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 3);
+    EXPECT_EQ(frame->GetActiveView(), loaded->GetViews().front());
+    EXPECT_EQ(static_cast<CTermCountView*>(loaded->GetViews().front())->GetText(),
+              QStringLiteral("Bytes: 2  Lines: 1"));
+
     // The open terminals are the application timer's targets.
-    EXPECT_EQ(CAppTimer::Instance().Deliver(32810), 2u);
+    EXPECT_EQ(CAppTimer::Instance().Deliver(32810), 3u);
 
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());

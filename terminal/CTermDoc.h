@@ -1,0 +1,79 @@
+#pragma once
+// The document of a terminal or spy window: it owns the recorded traffic, records bytes for
+// its views, tells them when the data changed, saves and loads terminal log files and holds
+// the terminal's string groups and command-center strings.
+//
+// The block recorders run on a port's reader thread; everything else on the user-interface
+// thread. The data store's lock is the only lock.
+
+#include "platform/framework/CDocument.h"
+#include "strings/CStringStoreCmdCenter.h"
+#include "strings/CStringStores.h"
+#include "terminal/CTermDataBag.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class CView;
+
+class CTermDoc : public CDocument {
+public:
+    // The settings sections shared by all terminals: the one closed last is kept.
+    static constexpr std::string_view kStringsSection = "Strings";
+    static constexpr std::string_view kCommandCenterSection = "CommandCenter";
+
+    // Loads the string groups and the command-center strings from the settings.
+    CTermDoc();
+    // Stores them back.
+    ~CTermDoc() override;
+
+    // Recording. A negative length means the bytes end at a NUL, which is not recorded; a null
+    // pointer records nothing.
+    // Records the bytes as transmitted and updates the views at once; the sending view is left
+    // out unless the store dropped old data, which it must then redraw as well.
+    void RecordTx(const unsigned char* bytes, int length, CView* sender = nullptr);
+    void RecordTxChar(unsigned char byte, CView* sender = nullptr);
+    // For the reader threads: record and leave the update to a posted message or the periodic
+    // refresh.
+    void RecordTxBlock(const unsigned char* bytes, int length);
+    void RecordRxBlock(const unsigned char* bytes, int length);
+
+    // Read access for the views; 0 without a store.
+    std::uint32_t GetUnits(std::uint32_t first, TermUnit* buffer, std::uint32_t count) const;
+    std::uint32_t GetLine(std::uint32_t line, TermUnit* buffer, std::uint32_t maximum) const;
+    std::uint32_t GetUnitCount() const;
+    std::uint32_t GetLineCount() const;
+    std::uint32_t GetLineStart(std::uint32_t line) const;
+    // The line on which the next byte will appear: where the line views put their caret.
+    std::uint32_t GetCaretLine() const;
+
+    // Set when the document was filled from a terminal log file: its views start off line.
+    bool IsLoadedFromFile() const { return m_bLoadedFromFile; }
+    // Set by recording without an immediate update; cleared by the periodic refresh.
+    bool IsRefreshPending() const { return m_bRefreshPending.load(std::memory_order_acquire); }
+
+    CStringStores& GetStringStores() { return m_stringStores; }
+    CStringStoreCmdCenter& GetCmdCenterStrings() { return m_cmdCenterStrings; }
+
+    // Document steps
+    void DeleteContents() override;
+    // A fresh store; the document joins the open documents that the application timer ticks.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(std::string_view pathName) override;
+    bool OnSaveDocument(std::string_view pathName) override;
+    // Without a path asks for one ("Kob.kob" suggested); ".kob" is added to a bare name.
+    bool DoSave(std::string_view pathName, bool replace = true) override;
+    void OnCloseDocument() override;
+
+private:
+    void RecordBlock(const unsigned char* bytes, int length, TermUnit direction);
+    void OnAppTimer();
+
+    CStringStores m_stringStores;
+    CStringStoreCmdCenter m_cmdCenterStrings{CStringStoreCmdCenter::kDefaultCount};
+    std::unique_ptr<CTermDataBag> m_pDataBag;
+    bool m_bLoadedFromFile = false;
+    std::atomic<bool> m_bRefreshPending{false};
+};
