@@ -1,0 +1,139 @@
+// CPortBulk on a CBulkDevice from CBulkDeviceOpener.
+#include "portlib/CPortBulk.h"
+
+#include "platform/sys/Wait.h"
+#include "platform/usb/CBulkDeviceOpener.h"
+
+#include <cerrno>
+
+CPortBulk::CPortBulk(CDcb* pOwner) : CPortUsbBase(pOwner) {}
+
+CPortBulk::~CPortBulk()
+{
+    Close();
+}
+
+bool CPortBulk::Open(const std::string& deviceName, CPortDataCallback* pDataCallback,
+                     unsigned readChunk, CPortEventCallback* pEventCallback, std::uint32_t eventMask)
+{
+    if (!OpenDevice(deviceName))
+        return false;
+    return StartReading(pDataCallback, readChunk, pEventCallback, eventMask);
+}
+
+bool CPortBulk::OpenDevice(const std::string& path)
+{
+    if (!m_bReadPipeOpen) {
+        int error = 0;
+        std::unique_ptr<CBulkDevice> device = CBulkDeviceOpener::Open(path, error);
+        if (!device)
+            return false;
+        const bool writable = device->OpenWritePipe().Ok();
+        {
+            std::unique_lock lock(m_deviceMutex);
+            m_pDevice = std::move(device);
+            m_bReadPending = false;
+            m_bReadPipeOpen = true;
+            m_bWritePipeOpen = writable;
+        }
+        m_hAbort.Reset();
+        m_pRing->Resume();
+        StartReader();
+    }
+    return m_bReadPipeOpen && m_bWritePipeOpen;
+}
+
+bool CPortBulk::Close()
+{
+    if (!m_bReadPipeOpen)
+        return true;
+    // A write in flight gives up first, so that the close does not wait for its time limit.
+    m_hAbort.Set();
+    StopReader(true);
+    {
+        std::unique_lock lock(m_deviceMutex);
+        m_pDevice.reset();
+        m_bReadPipeOpen = false;
+        m_bWritePipeOpen = false;
+    }
+    m_pRing->Interrupt();
+    return true;
+}
+
+bool CPortBulk::WriteByte(int byte)
+{
+    const unsigned char data = static_cast<unsigned char>(byte);
+    return Write(&data, 1);
+}
+
+bool CPortBulk::Write(const unsigned char* data, int count)
+{
+    if (!data || count <= 0)
+        return false;
+    std::shared_lock lock(m_deviceMutex);
+    if (!m_pDevice || !m_bWritePipeOpen)
+        return false;
+    std::lock_guard writeLock(m_writeMutex);
+    CBulkResult result = m_pDevice->StartWrite(data, static_cast<std::size_t>(count));
+    if (result.outcome == EBulkOutcome::Pending) {
+        const CWaitItem items[] = {CWaitItem::Of(m_hAbort), CWaitItem::Of(m_pDevice->WriteEvent())};
+        const CWaitResult waited = WaitForAny(items, m_writeTimeoutMs);
+        if (waited.outcome != EWaitOutcome::Ready || waited.index == 0) {
+            // The device may still hold the transfer: take it back before the record is reused.
+            m_pDevice->CancelWrite();
+            return false;
+        }
+        result = m_pDevice->FinishWrite();
+    }
+    return result.Ok() && result.length == static_cast<std::size_t>(count);
+}
+
+void CPortBulk::DeliverInput(const unsigned char* data, unsigned count)
+{
+    DeliverOrKeep(data, count);
+}
+
+CPortUsbBase::CUsbRead CPortBulk::FinishRead()
+{
+    m_bReadPending = false;
+    const CBulkResult result = m_pDevice->FinishRead();
+    switch (result.outcome) {
+    case EBulkOutcome::Done:
+        return {EUsbRead::Done, m_pDevice->ReadData(), result.length};
+    case EBulkOutcome::Cancelled:
+        return {EUsbRead::Stopped};
+    case EBulkOutcome::Pending:
+    case EBulkOutcome::Gone:
+    case EBulkOutcome::Failed:
+        break;
+    }
+    return {EUsbRead::Failed, nullptr, 0, result.error != 0 ? result.error : EIO};
+}
+
+// The device's own read buffer serves: its data stay valid until the next read starts, which
+// is after the delivery.
+CPortUsbBase::CUsbRead CPortBulk::ReadTransfer(unsigned char*, std::size_t capacity, int timeoutMs)
+{
+    std::shared_lock lock(m_deviceMutex);
+    if (!m_pDevice)
+        return {EUsbRead::Stopped};
+    if (!m_bReadPending) {
+        const CBulkResult started = m_pDevice->StartRead(capacity);
+        if (started.outcome == EBulkOutcome::Done)
+            return {EUsbRead::Done, m_pDevice->ReadData(), started.length};
+        if (started.outcome != EBulkOutcome::Pending)
+            return {EUsbRead::Failed, nullptr, 0, started.error != 0 ? started.error : EIO};
+        m_bReadPending = true;
+    }
+    const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest), CWaitItem::Of(m_pDevice->ReadEvent())};
+    const CWaitResult waited = WaitForAny(items, timeoutMs);
+    if (waited.outcome == EWaitOutcome::Timeout)
+        return {EUsbRead::Timeout};
+    if (waited.outcome == EWaitOutcome::Ready && waited.index == 1)
+        return FinishRead();
+    m_pDevice->CancelRead();
+    m_bReadPending = false;
+    if (waited.outcome == EWaitOutcome::Failed)
+        return {EUsbRead::Failed, nullptr, 0, waited.error};
+    return {EUsbRead::Stopped};
+}

@@ -1,0 +1,147 @@
+// CPortUsbBase: caller-side reads from the ring and the reader loop shared by the USB ports.
+#include "portlib/CPortUsbBase.h"
+
+#include "portlib/PortEvents.h"
+#include "resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+namespace {
+
+CCommTimeouts ReturnAtOnce()
+{
+    CCommTimeouts timeouts;
+    timeouts.readInterval = kMaxDword;
+    return timeouts;
+}
+
+} // namespace
+
+CPortUsbBase::CPortUsbBase(CDcb* pOwner)
+    : CPort(pOwner), m_usbTimeouts(ReturnAtOnce()), m_pRing(std::make_unique<CRxRing>(kDefaultRingBytes))
+{
+}
+
+CPortUsbBase::~CPortUsbBase() = default;
+
+bool CPortUsbBase::SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize)
+{
+    // The worker puts into the ring while reading.
+    if (IsReading() || inQueueSize == 0 || inQueueSize > 0x7FFFFFFF)
+        return false;
+    auto ring = std::make_unique<CRxRing>(static_cast<int>(inQueueSize));
+    if (!ring->IsValid())
+        return false;
+    m_pRing = std::move(ring);
+    m_inQueueSize = inQueueSize;
+    m_outQueueSize = outQueueSize;
+    return true;
+}
+
+int CPortUsbBase::Read(unsigned char* buffer, int count)
+{
+    return m_pRing->ReadWait(buffer, count);
+}
+
+int CPortUsbBase::ReadAvailable(unsigned char* buffer, int maximum)
+{
+    return m_pRing->Get(buffer, maximum);
+}
+
+int CPortUsbBase::GetByte()
+{
+    return m_pRing->ReadByteWait();
+}
+
+bool CPortUsbBase::ReadByte(int* pByte)
+{
+    const int byte = m_pRing->ReadByteWait();
+    if (byte < 0 || !pByte)
+        return false;
+    *pByte = byte;
+    return true;
+}
+
+bool CPortUsbBase::PurgeRx()
+{
+    m_pRing->Reset();
+    return true;
+}
+
+bool CPortUsbBase::SetTimeouts(const CCommTimeouts* pTimeouts)
+{
+    if (!pTimeouts)
+        return false;
+    m_usbTimeouts = *pTimeouts;
+    m_pRing->SetTimeouts(*pTimeouts);
+    return OnTimeoutsChanged();
+}
+
+int CPortUsbBase::GetErrorMessageId() const
+{
+    return ResourceIds::kComPortNotOpened;
+}
+
+bool CPortUsbBase::OnTimeoutsChanged()
+{
+    return true;
+}
+
+void CPortUsbBase::ReportReadError(std::uint32_t errorCode)
+{
+    DeliverEvent(kPevReaderFailed, errorCode);
+}
+
+bool CPortUsbBase::OnIntervalTimer()
+{
+    if (!m_pRing->IntervalTick(m_intervalTimer))
+        return false;
+    m_intervalTimer = kMaxDword;
+    return true;
+}
+
+void CPortUsbBase::DeliverOrKeep(const unsigned char* data, unsigned count)
+{
+    if (count == 0)
+        return;
+    if (HasDataCallback())
+        DeliverData(data, count);
+    else
+        m_pRing->Put(data, static_cast<int>(count));
+}
+
+std::uint32_t CPortUsbBase::ReaderRun()
+{
+    // The chunk holds for the life of the loop; a restart only changes the callbacks, which
+    // every delivery reads afresh.
+    const unsigned chunk = std::max(1u, m_readChunk.load());
+    const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[chunk + 4]);
+    if (!buffer) {
+        ReportReadError(ENOMEM);
+        return ENOMEM;
+    }
+    while (!IsStopRequested()) {
+        const std::uint32_t interval = m_intervalTimer;
+        const int timeoutMs = interval == kMaxDword ? -1 : static_cast<int>(std::min(interval, 0x7FFFFFFFu));
+        const CUsbRead read = ReadTransfer(buffer.get(), chunk, timeoutMs);
+        switch (read.outcome) {
+        case EUsbRead::Done:
+            if (read.length > 0)
+                DeliverInput(read.data, static_cast<unsigned>(read.length));
+            break;
+        case EUsbRead::Timeout:
+            OnIntervalTimer();
+            break;
+        case EUsbRead::Stopped:
+            return 0;
+        case EUsbRead::Failed:
+            // Also a read that fails at once: the device is gone or unusable either way, and
+            // the event callback is the only one who can tell the user.
+            ReportReadError(static_cast<std::uint32_t>(read.error));
+            return static_cast<std::uint32_t>(read.error);
+        }
+    }
+    return 0;
+}

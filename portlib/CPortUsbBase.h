@@ -1,0 +1,72 @@
+#pragma once
+// The common base of the USB ports: a reader loop that takes one transfer after another from
+// the device and hands each to the device class, and a receive ring for callers that poll
+// instead of setting a data callback.
+
+#include "platform/serial/CCommTimeouts.h"
+#include "portlib/CPort.h"
+#include "portlib/CRxRing.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CPortUsbBase : public CPort {
+public:
+    static constexpr int kDefaultRingBytes = 10240;
+
+    explicit CPortUsbBase(CDcb* pOwner);
+    ~CPortUsbBase() override;
+
+    // Replaces the receive ring by one of inQueueSize bytes; refused while reading.
+    bool SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize) override;
+    int Read(unsigned char* buffer, int count) override;
+    int ReadAvailable(unsigned char* buffer, int maximum) override;
+    int GetByte() override;
+    bool ReadByte(int* pByte) override;
+    bool PurgeRx() override;
+    bool SetTimeouts(const CCommTimeouts* pTimeouts) override;
+    // Every failure of a USB port is told as "could not be opened".
+    int GetErrorMessageId() const override;
+
+    // Whether the last transfers overran the ring (whole transfers were dropped).
+    bool HasRingOverflowed() const { return m_pRing->HasOverflowed(); }
+
+protected:
+    enum class EUsbRead {
+        Done,
+        // The wait's time limit passed; a transfer in flight stays in flight.
+        Timeout,
+        // The stop request ended the wait, or the device was closed.
+        Stopped,
+        Failed,
+    };
+    struct CUsbRead {
+        EUsbRead outcome = EUsbRead::Failed;
+        // Done: the transfer, valid until the next ReadTransfer.
+        const unsigned char* data = nullptr;
+        std::size_t length = 0;
+        // Failed: the errno of the failing call.
+        int error = 0;
+    };
+
+    std::uint32_t ReaderRun() override;
+
+    virtual bool OnTimeoutsChanged();
+    // What one transfer from the device means is the device class's business.
+    virtual void DeliverInput(const unsigned char* data, unsigned count) = 0;
+    virtual void ReportReadError(std::uint32_t errorCode);
+    virtual bool OnIntervalTimer();
+
+    // Takes the next transfer of at most capacity bytes, waiting up to timeoutMs (negative:
+    // no limit) and ending early on the stop request. Runs on the worker thread only.
+    virtual CUsbRead ReadTransfer(unsigned char* buffer, std::size_t capacity, int timeoutMs) = 0;
+
+    // Without a data callback the bytes wait in the ring for the caller.
+    void DeliverOrKeep(const unsigned char* data, unsigned count);
+
+    CCommTimeouts m_usbTimeouts;
+    std::atomic<std::uint32_t> m_intervalTimer{kMaxDword};
+    std::unique_ptr<CRxRing> m_pRing;
+};
