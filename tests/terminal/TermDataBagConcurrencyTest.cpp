@@ -2,6 +2,7 @@
 // interface appending transmitted units one by one, and views reading lines and counts.
 #include "terminal/CTermDataBag.h"
 
+#include "platform/sys/CEvent.h"
 #include "platform/sys/CThread.h"
 
 #include <gtest/gtest.h>
@@ -92,11 +93,14 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
     std::atomic<std::uint64_t> badStarts{0};
     std::atomic<std::uint64_t> linesRead{0};
 
+    // The writers start once the reader has been round once, so the reads overlap the writes
+    // however the threads are scheduled.
+    CEvent readerRunning;
     CThread rx, tx, reader;
     ASSERT_TRUE(reader.Start([&] {
         std::vector<TermUnit> line(5000);
         std::uint64_t round = 0;
-        while (writing.load()) {
+        do {
             ++round;
             if (bag.GetLineStart(0) != 0)
                 ++badStarts;
@@ -111,8 +115,13 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
             const std::uint32_t older = static_cast<std::uint32_t>(round * 7919 % count);
             if (!IsWellFormedLine(line.data(), bag.GetLine(older, line.data(), 5000)))
                 ++badLines;
-        }
+            readerRunning.Set();
+        } while (writing.load());
     }));
+    const bool readerStarted = readerRunning.Wait(10000);
+    if (!readerStarted)
+        writing = false;
+    ASSERT_TRUE(readerStarted);
     ASSERT_TRUE(rx.Start([&] {
         std::vector<TermUnit> block(4096);
         for (std::uint64_t sent = 0; sent < rxUnits;) {
