@@ -7,15 +7,14 @@
 #include "portlib/CPortCom.h"
 #include "portlib/CThreadMan.h"
 #include "portlib/TSpecificPortFunctor2.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/CPtyPair.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <new>
 #include <poll.h>
 #include <string>
 #include <termios.h>
@@ -23,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::atomic<long long> s_allocations{0};
 
 constexpr std::size_t kBlock = 4096;
 constexpr std::size_t kBytesPerIteration = 8 << 20;
@@ -124,12 +121,12 @@ void BM_SerialReaderThroughput(benchmark::State& state)
     long long allocations = 0;
     for (auto _ : state) {
         sink.Expect(sink.m_received + kBytesPerIteration);
-        const long long before = s_allocations.load();
+        const long long before = AllocationCount();
         std::thread writer = StartWriter(bench.pty);
         sink.m_done.Wait(60000);
         writer.join();
         // The writer thread's own start is not the reader's doing.
-        allocations += s_allocations.load() - before - 1;
+        allocations += AllocationCount() - before - 1;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytesPerIteration));
     state.counters["bytes_per_block"] =
@@ -191,28 +188,5 @@ void BM_IdlePortCpu(benchmark::State& state)
 BENCHMARK(BM_IdlePortCpu)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Counts every allocation of the process, so the reader's per-block allocations show.
-void* operator new(std::size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-// The replaced new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

@@ -4,50 +4,18 @@
 
 #include "platform/sys/CThread.h"
 #include "terminal/CTermDataBag.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/CTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <random>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-
-namespace {
-
-// The largest single allocation of the program, to show what a file's claims make it reserve.
-std::atomic<std::size_t> g_largestAllocation{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    std::size_t largest = g_largestAllocation.load(std::memory_order_relaxed);
-    while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
-    }
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-// GCC cannot see that the replaced operator new above hands out malloc memory.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -219,10 +187,10 @@ TEST_F(TermLogFileTest, LoadTakesWholeBlocksUpToTheAnnouncedCount)
 TEST_F(TermLogFileTest, AHeaderCountReservesOnlyWhatTheFileHolds)
 {
     WriteBytes(m_path, ";KOB, Version=1, Size=99999999\r\n" + Data(1000));
-    g_largestAllocation = 0;
+    ResetLargestAllocation();
     ASSERT_TRUE(LoadTermLogFile(m_bag, m_path).Succeeded());
     EXPECT_EQ(m_bag.GetUnitCount(), 1000u);
-    EXPECT_LT(g_largestAllocation.load(), 1u << 20);
+    EXPECT_LT(LargestAllocation(), 1u << 20);
 }
 
 // A save while the reader thread appends and trims writes one consistent snapshot: the header
