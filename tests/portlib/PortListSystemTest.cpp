@@ -5,124 +5,15 @@
 #include "platform/devices/CUdevDeviceSource.h"
 #include "platform/settings/CSettingsStore.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/DeviceOpenWatch.h"
 
-#include <atomic>
-#include <cstdarg>
-#include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
-
-namespace {
-
-struct COpen {
-    std::string path;
-    int flags;
-};
-
-std::atomic<bool> s_watching = false;
-std::mutex s_opensMutex;
-std::vector<COpen> s_opens;
-
-void Note(const char* path, int flags)
-{
-    if (s_watching && path && std::strncmp(path, "/dev/", 5) == 0) {
-        std::lock_guard lock(s_opensMutex);
-        s_opens.push_back({path, flags});
-    }
-}
-
-template <typename F>
-F Next(const char* name)
-{
-    static_assert(sizeof(F) == sizeof(void*));
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
-mode_t ModeArgument(int flags, va_list args)
-{
-    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
-}
-
-} // namespace
-
-// The C library's open family, seen first by this program (the fortified forms too).
-extern "C" {
-
-#define KOB3_WATCHED_OPEN(name)                                                               \
-    int name(const char* path, int flags, ...)                                                \
-    {                                                                                         \
-        va_list args;                                                                         \
-        va_start(args, flags);                                                                \
-        const mode_t mode = ModeArgument(flags, args);                                        \
-        va_end(args);                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(const char*, int, ...)>(#name);                 \
-        return next(path, flags, mode);                                                       \
-    }
-#define KOB3_WATCHED_OPENAT(name)                                                             \
-    int name(int folder, const char* path, int flags, ...)                                    \
-    {                                                                                         \
-        va_list args;                                                                         \
-        va_start(args, flags);                                                                \
-        const mode_t mode = ModeArgument(flags, args);                                        \
-        va_end(args);                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(int, const char*, int, ...)>(#name);            \
-        return next(folder, path, flags, mode);                                               \
-    }
-#define KOB3_WATCHED_OPEN_2(name)                                                             \
-    int name(const char* path, int flags)                                                     \
-    {                                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(const char*, int)>(#name);                      \
-        return next(path, flags);                                                             \
-    }
-#define KOB3_WATCHED_OPENAT_2(name)                                                           \
-    int name(int folder, const char* path, int flags)                                         \
-    {                                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(int, const char*, int)>(#name);                 \
-        return next(folder, path, flags);                                                     \
-    }
-
-KOB3_WATCHED_OPEN(open)
-KOB3_WATCHED_OPEN(open64)
-KOB3_WATCHED_OPENAT(openat)
-KOB3_WATCHED_OPENAT(openat64)
-KOB3_WATCHED_OPEN_2(__open_2)
-KOB3_WATCHED_OPEN_2(__open64_2)
-KOB3_WATCHED_OPENAT_2(__openat_2)
-KOB3_WATCHED_OPENAT_2(__openat64_2)
-
-} // extern "C"
-
-namespace {
-
-class CWatchedOpens {
-public:
-    CWatchedOpens()
-    {
-        std::lock_guard lock(s_opensMutex);
-        s_opens.clear();
-        s_watching = true;
-    }
-    ~CWatchedOpens() { s_watching = false; }
-
-    std::vector<COpen> Opens() const
-    {
-        std::lock_guard lock(s_opensMutex);
-        return s_opens;
-    }
-};
-
-} // namespace
 
 TEST(PortListSystem, TheWatchSeesOpens)
 {
-    CWatchedOpens watch;
+    CDeviceOpenWatch watch;
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ::close(fd);
@@ -138,10 +29,10 @@ TEST(PortListSystem, ListsThisMachineWithoutOpeningAPort)
     CPortList list(source, settings);
     std::vector<std::string> box;
     {
-        CWatchedOpens watch;
+        CDeviceOpenWatch watch;
         ASSERT_TRUE(list.Refresh());
         list.FillComboBox(box, true, PK_ALL, CStringHistory());
-        for (const COpen& open : watch.Opens()) {
+        for (const CDeviceOpen& open : watch.Opens()) {
             SCOPED_TRACE(open.path);
             // The HID enumeration asks HID devices for their descriptions; nothing else.
             const bool query = (open.flags & O_ACCMODE) == O_RDONLY;

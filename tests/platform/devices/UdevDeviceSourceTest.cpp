@@ -2,146 +2,34 @@
 // watched while they run: none may name a node under /dev.
 #include "platform/devices/CDeviceMonitor.h"
 #include "platform/devices/CUdevDeviceSource.h"
+#include "tests/support/DeviceOpenWatch.h"
 
-#include <atomic>
-#include <cstdarg>
 #include <cstring>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <set>
 
 namespace {
 
-std::atomic<bool> s_watchingOpens = false;
-std::mutex s_opensMutex;
-std::vector<std::string> s_deviceOpens;
-
-void NoteOpen(const char* path)
+std::vector<std::string> DevicePaths(const CDeviceOpenWatch& watch)
 {
-    if (s_watchingOpens && path && std::strncmp(path, "/dev/", 5) == 0) {
-        std::lock_guard lock(s_opensMutex);
-        s_deviceOpens.push_back(path);
-    }
+    std::vector<std::string> paths;
+    for (const CDeviceOpen& open : watch.Opens())
+        paths.push_back(open.path);
+    return paths;
 }
-
-template <typename F>
-F Next(const char* name)
-{
-    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
-mode_t ModeOf(int flags, va_list args)
-{
-    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
-}
-
-class CWatchedOpens {
-public:
-    CWatchedOpens()
-    {
-        std::lock_guard lock(s_opensMutex);
-        s_deviceOpens.clear();
-        s_watchingOpens = true;
-    }
-    ~CWatchedOpens() { s_watchingOpens = false; }
-
-    std::vector<std::string> DeviceOpens() const
-    {
-        std::lock_guard lock(s_opensMutex);
-        return s_deviceOpens;
-    }
-};
 
 } // namespace
 
-// The program's own open() family, in front of the C library's (also the fortified forms).
-extern "C" {
-
-int open(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    NoteOpen(path);
-    static const auto next = Next<int (*)(const char*, int, ...)>("open");
-    return next(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    NoteOpen(path);
-    static const auto next = Next<int (*)(const char*, int, ...)>("open64");
-    return next(path, flags, mode);
-}
-
-int openat(int folder, const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    NoteOpen(path);
-    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    return next(folder, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    NoteOpen(path);
-    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat64");
-    return next(folder, path, flags, mode);
-}
-
-int __open_2(const char* path, int flags)
-{
-    NoteOpen(path);
-    static const auto next = Next<int (*)(const char*, int)>("__open_2");
-    return next(path, flags);
-}
-
-int __open64_2(const char* path, int flags)
-{
-    NoteOpen(path);
-    static const auto next = Next<int (*)(const char*, int)>("__open64_2");
-    return next(path, flags);
-}
-
-int __openat_2(int folder, const char* path, int flags)
-{
-    NoteOpen(path);
-    static const auto next = Next<int (*)(int, const char*, int)>("__openat_2");
-    return next(folder, path, flags);
-}
-
-int __openat64_2(int folder, const char* path, int flags)
-{
-    NoteOpen(path);
-    static const auto next = Next<int (*)(int, const char*, int)>("__openat64_2");
-    return next(folder, path, flags);
-}
-
-} // extern "C"
-
 TEST(UdevDeviceSource, TheOpenWatchSeesOpens)
 {
-    CWatchedOpens watch;
+    CDeviceOpenWatch watch;
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    EXPECT_EQ(watch.DeviceOpens(), std::vector<std::string>{"/dev/null"});
+    EXPECT_EQ(DevicePaths(watch), std::vector<std::string>{"/dev/null"});
 }
 
 TEST(UdevDeviceSource, EnumeratesThisMachineWithoutOpeningDevices)
@@ -149,10 +37,10 @@ TEST(UdevDeviceSource, EnumeratesThisMachineWithoutOpeningDevices)
     CUdevDeviceSource source;
     std::vector<CDeviceRecord> records;
     {
-        CWatchedOpens watch;
+        CDeviceOpenWatch watch;
         ASSERT_TRUE(source.Enumerate(records)) << std::strerror(source.LastError());
         EXPECT_EQ(source.ResolveNode("/dev/ttyS0"), "/dev/ttyS0");
-        EXPECT_TRUE(watch.DeviceOpens().empty()) << watch.DeviceOpens().front();
+        EXPECT_TRUE(DevicePaths(watch).empty()) << DevicePaths(watch).front();
     }
 
     // Every tty with a device behind it is listed, and nothing else of the ttys.
@@ -178,7 +66,7 @@ TEST(UdevDeviceSource, EnumeratesThisMachineWithoutOpeningDevices)
 TEST(UdevDeviceSource, MonitorsThisMachineWithoutOpeningDevices)
 {
     CUdevDeviceSource source;
-    CWatchedOpens watch;
+    CDeviceOpenWatch watch;
     {
         CDeviceMonitor monitor(source, {}, [](EDeviceChange, const std::string&) {});
         ASSERT_TRUE(monitor.Start()) << std::strerror(monitor.LastError());
@@ -186,5 +74,5 @@ TEST(UdevDeviceSource, MonitorsThisMachineWithoutOpeningDevices)
         if (!monitor.HasUevents())
             std::printf("note: no uevent socket here: %s\n", std::strerror(monitor.LastError()));
     }
-    EXPECT_TRUE(watch.DeviceOpens().empty()) << watch.DeviceOpens().front();
+    EXPECT_TRUE(DevicePaths(watch).empty()) << DevicePaths(watch).front();
 }
