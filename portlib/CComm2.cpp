@@ -578,12 +578,14 @@ std::uint32_t CComm2::ReaderRun()
         if ((events & kEvRxChar) && !(userMask & kEvRxChar)) {
             // Read until a block comes back short: the driver's queue is empty then, and the
             // next wait sees what follows.
+            // A stop is looked for only before another full block: after a short one the next
+            // wait sees it anyway, and the look costs a system call per block.
             int n = 0;
             do {
                 n = ReaderReadAvailable(chunk);
                 if (n > 0)
                     DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(n));
-                if (IsStopRequested()) {
+                if (n == static_cast<int>(chunk) && IsStopRequested()) {
                     result = 0;
                     running = false;
                 }
