@@ -1,0 +1,216 @@
+// The port manager and its device events: the time from a device's removal to the manager
+// being off line (a virtual port through inotify, a USB identity through uevents), from its
+// return to being open again, and what an open, idle manager costs.
+#include "platform/devices/VirtualPorts.h"
+#include "platform/settings/CSettingsStore.h"
+#include "portlib/CPortList.h"
+#include "portlib/CPortMan.h"
+#include "portlib/CPortMessageReceiver.h"
+#include "tests/support/CFakeDeviceSource.h"
+#include "tests/support/CPtyPair.h"
+#include "tests/support/CTempDir.h"
+#include "tests/support/TestSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CNullReceiver final : public CPortMessageReceiver {
+public:
+    void SendData(unsigned, const unsigned char*, unsigned) override {}
+    void PostEvent(unsigned, std::uint32_t, std::uint32_t) override {}
+};
+
+void Relink(const std::string& link, const CPtyPair& pty)
+{
+    ::unlink(link.c_str());
+    ::symlink(pty.SlavePath().c_str(), link.c_str());
+}
+
+// A manager on a virtual-port folder and a fake device source, as the terminals have it.
+struct CBench {
+    CBench()
+        : portFolder(folder.File("ports")), settings(folder.File("user.ini")),
+          list(source, settings)
+    {
+        ::mkdir(portFolder.c_str(), 0700);
+        settings.WriteStringList(kVirtualPortsSection, kVirtualPortsEntry, {portFolder + "/*"});
+    }
+    std::unique_ptr<CPortMan> Manager()
+    {
+        return std::make_unique<CPortMan>(&receiver, CPortMan::kTermEventMessage, 1, true, list,
+                                          source, settings);
+    }
+    // A manager with the port open on pty under the link; null (and the benchmark skipped)
+    // when it does not open.
+    std::unique_ptr<CPortMan> OpenOnLink(benchmark::State& state, const CPtyPair& pty)
+    {
+        Relink(link, pty);
+        auto portMan = Manager();
+        if (portMan->OpenPort(link, nullptr, 4096))
+            return portMan;
+        state.SkipWithError("could not open the virtual port");
+        return nullptr;
+    }
+
+    CTempDir folder;
+    std::string portFolder;
+    std::string link = portFolder + "/ttyV0";
+    CSettingsStore settings;
+    CFakeDeviceSource source;
+    CPortList list;
+    CNullReceiver receiver;
+};
+
+// Seconds until the state is reached; negative after 5 s.
+double SecondsUntil(const CPortMan& portMan, int state, Clock::time_point from)
+{
+    const auto deadline = from + std::chrono::seconds(5);
+    while (portMan.GetState() != state) {
+        if (Clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Times each unplug until state 2; the replug between the iterations is not timed.
+void TimeRemovals(benchmark::State& state, const CPortMan& portMan,
+                  const std::function<void()>& unplug, const std::function<void()>& replug)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        unplug();
+        const double seconds = SecondsUntil(portMan, PS_OFFLINE, start);
+        if (seconds < 0) {
+            state.SkipWithError("never went off line");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        replug();
+        if (SecondsUntil(portMan, PS_OPEN, Clock::now()) < 0) {
+            state.SkipWithError("never came back");
+            return;
+        }
+    }
+}
+
+// From unlinking a virtual port and hanging up its pseudo-terminal to state 2.
+void BM_VirtualPortRemovalToOffline(benchmark::State& state)
+{
+    CBench bench;
+    const std::string& link = bench.link;
+    auto pPty = std::make_unique<CPtyPair>();
+    auto portMan = bench.OpenOnLink(state, *pPty);
+    if (!portMan)
+        return;
+    TimeRemovals(
+        state, *portMan,
+        [&] {
+            ::unlink(link.c_str());
+            pPty->CloseMaster();
+        },
+        [&] {
+            pPty = std::make_unique<CPtyPair>();
+            Relink(link, *pPty);
+        });
+}
+BENCHMARK(BM_VirtualPortRemovalToOffline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// From a new pseudo-terminal under the link to the port open again.
+void BM_VirtualPortArrivalToOpen(benchmark::State& state)
+{
+    CBench bench;
+    const std::string& link = bench.link;
+    auto pPty = std::make_unique<CPtyPair>();
+    auto portMan = bench.OpenOnLink(state, *pPty);
+    if (!portMan)
+        return;
+    for (auto _ : state) {
+        ::unlink(link.c_str());
+        pPty->CloseMaster();
+        if (SecondsUntil(*portMan, PS_OFFLINE, Clock::now()) < 0) {
+            state.SkipWithError("never went off line");
+            return;
+        }
+        pPty = std::make_unique<CPtyPair>();
+        const auto start = Clock::now();
+        ::symlink(pPty->SlavePath().c_str(), link.c_str());
+        const double seconds = SecondsUntil(*portMan, PS_OPEN, start);
+        if (seconds < 0) {
+            state.SkipWithError("never came back");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_VirtualPortArrivalToOpen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// From the removal uevent of a USB-serial converter to state 2.
+void BM_UsbRemovalToOffline(benchmark::State& state)
+{
+    CBench bench;
+    CPtyPair pty;
+    CFakeUsb usb;
+    usb.serial = "BENCH1";
+    CRawDevice device = CFakeDeviceSource::UsbTty("ttyUSB3", "ftdi_sio", usb);
+    device.devNode = pty.SlavePath();
+    bench.source.SetDevices({device});
+    auto portMan = bench.Manager();
+    if (!portMan->OpenPort("ttyUSB3", nullptr, 4096)) {
+        state.SkipWithError("could not open the converter");
+        return;
+    }
+    TimeRemovals(
+        state, *portMan, [&] { bench.source.Unplug(device.sysPath); },
+        [&] { bench.source.Plug(device); });
+}
+BENCHMARK(BM_UsbRemovalToOffline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// CPU time of the process while a manager holds an open port and nothing happens: the
+// reader, the worker and the notification thread must all block.
+void BM_IdleOpenManagerCpu(benchmark::State& state)
+{
+    CBench bench;
+    CPtyPair pty;
+    auto portMan = bench.OpenOnLink(state, pty);
+    if (!portMan)
+        return;
+    const auto cpuMicroseconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
+               usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    };
+    long spent = 0;
+    for (auto _ : state) {
+        const long before = cpuMicroseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        spent += cpuMicroseconds() - before;
+    }
+    state.counters["cpu_us_per_s"] = benchmark::Counter(
+        static_cast<double>(spent) * 2 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_IdleOpenManagerCpu)->Iterations(4)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The managers save nothing without a section, but never touch the real settings.
+    RedirectSettingsForTests();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

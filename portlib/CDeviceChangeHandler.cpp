@@ -1,0 +1,121 @@
+// CDeviceChangeHandler: the queue between the monitor and the notification thread, and the
+// closing handshake.
+#include "portlib/CDeviceChangeHandler.h"
+
+#include "platform/devices/CDeviceMonitor.h"
+#include "platform/sys/Wait.h"
+#include "portlib/CPortMan.h"
+#include "portlib/MessagePump.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr int kPumpStepMs = 20;
+
+} // namespace
+
+CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan) : m_pPortMan(pPortMan) {}
+
+CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan, CDeviceSource& source,
+                                           std::vector<std::string> virtualPorts)
+    : m_pPortMan(pPortMan)
+{
+    if (!m_dispatcher.Start([this] { DispatchLoop(); }))
+        return;
+    m_pMonitor = std::make_unique<CDeviceMonitor>(
+        source, std::move(virtualPorts),
+        [this](EDeviceChange change, const std::string& devicePath) { Enqueue(change, devicePath); });
+    // Without uevents and inotify there is nothing to listen to; the manager works on without.
+    if (!m_pMonitor->Start()) {
+        m_pMonitor.reset();
+        m_hStop.Set();
+        m_dispatcher.Join();
+    }
+}
+
+CDeviceChangeHandler::~CDeviceChangeHandler()
+{
+    Close();
+    // Neither thread reaches the manager any more.
+    m_pMonitor.reset();
+    m_hStop.Set();
+    m_dispatcher.Join();
+}
+
+void CDeviceChangeHandler::Close()
+{
+    std::unique_lock lock(m_mutex);
+    m_pPortMan = nullptr;
+    // The running call may wait for a reader that waits for this thread's messages.
+    while (m_deliveries > 0) {
+        if (m_idle.wait_for(lock, std::chrono::milliseconds(kPumpStepMs)) ==
+            std::cv_status::timeout) {
+            lock.unlock();
+            PumpMessages();
+            lock.lock();
+        }
+    }
+}
+
+void CDeviceChangeHandler::Enqueue(EDeviceChange change, const std::string& devicePath)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back({change, devicePath});
+    m_hQueued.Set();
+}
+
+void CDeviceChangeHandler::DispatchLoop()
+{
+    const CWaitItem items[] = {CWaitItem::Of(m_hStop), CWaitItem::Of(m_hQueued)};
+    for (;;) {
+        const CWaitResult result = WaitForAny(items, -1);
+        if (result.outcome != EWaitOutcome::Ready || result.index == 0)
+            return;
+        CDeviceChange change;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) {
+                m_hQueued.Reset();
+                continue;
+            }
+            change = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (m_queue.empty())
+                m_hQueued.Reset();
+        }
+        Deliver(change.change, change.devicePath);
+    }
+}
+
+int CDeviceChangeHandler::Deliver(EDeviceChange change, const std::string& devicePath)
+{
+    CPortMan* pPortMan = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pPortMan)
+            return 0;
+        pPortMan = m_pPortMan;
+        ++m_deliveries;
+    }
+    const int answer = pPortMan->OnDeviceChange(change, devicePath);
+    std::lock_guard lock(m_mutex);
+    if (--m_deliveries == 0)
+        m_idle.notify_all();
+    return answer;
+}
+
+bool CDeviceChangeHandler::HasQueuedChange(
+    const std::function<bool(const std::string& devicePath)>& matches)
+{
+    std::lock_guard lock(m_mutex);
+    return std::ranges::any_of(m_queue,
+                               [&](const CDeviceChange& change) { return matches(change.devicePath); });
+}
+
+void CDeviceChangeHandler::WatchPath(const std::string& path)
+{
+    if (m_pMonitor)
+        m_pMonitor->WatchPath(path);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Hands device arrivals and removals to one port manager. With a device source it runs the
+// manager's notification thread: the hot-plug monitor's thread only queues each change and
+// returns, so that it keeps listening while the notification thread is busy with the
+// manager (an arrival's reopen retries); the manager can then see that its device has left
+// again meanwhile (HasQueuedChange). Without a source the owner feeds the changes in itself
+// (Deliver).
+//
+// Destruction first closes the door (no further call reaches the manager), then waits for a
+// call that runs, dispatching the waiting thread's messages meanwhile, and only then stops
+// the threads. So the manager never outlives a notification that runs.
+
+#include "platform/devices/CDeviceChange.h"
+#include "platform/sys/CEvent.h"
+#include "platform/sys/CThread.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDeviceMonitor;
+class CDeviceSource;
+class CPortMan;
+
+class CDeviceChangeHandler {
+public:
+    // Without a thread: the owner calls Deliver.
+    explicit CDeviceChangeHandler(CPortMan* pPortMan);
+    // With the notification thread on source, watching the virtual-port patterns besides /dev.
+    // The source must outlive the handler.
+    CDeviceChangeHandler(CPortMan* pPortMan, CDeviceSource& source,
+                         std::vector<std::string> virtualPorts);
+    virtual ~CDeviceChangeHandler();
+
+    CDeviceChangeHandler(const CDeviceChangeHandler&) = delete;
+    CDeviceChangeHandler& operator=(const CDeviceChangeHandler&) = delete;
+
+    // Passes one change to the manager on the calling thread; 0 once the handler closes.
+    int Deliver(EDeviceChange change, const std::string& devicePath);
+    // A change whose path matches waits behind the one being handled.
+    bool HasQueuedChange(const std::function<bool(const std::string& devicePath)>& matches);
+    // Watches a path the user typed as well (no effect without the thread).
+    void WatchPath(const std::string& path);
+    // The notification thread runs (false without one, or when neither uevents nor inotify
+    // could be opened).
+    bool HasThread() const { return m_dispatcher.IsRunning(); }
+
+private:
+    // On the monitor's thread: queue and return.
+    void Enqueue(EDeviceChange change, const std::string& devicePath);
+    void DispatchLoop();
+    void Close();
+
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    CPortMan* m_pPortMan;
+    // Calls that run now.
+    int m_deliveries = 0;
+    std::deque<CDeviceChange> m_queue;
+    // Set while the queue holds changes.
+    CEvent m_hQueued;
+    CEvent m_hStop;
+    std::unique_ptr<CDeviceMonitor> m_pMonitor;
+    CThread m_dispatcher;
+};

@@ -1,0 +1,520 @@
+// CPortMan: the port object's life, the opens with their retry rule, the callback routing and
+// the device events.
+#include "portlib/CPortMan.h"
+
+#include "platform/devices/CUdevDeviceSource.h"
+#include "platform/devices/VirtualPorts.h"
+#include "platform/settings/SettingsPaths.h"
+#include "portlib/CDeviceChangeHandler.h"
+#include "portlib/CHidInfo.h"
+#include "portlib/CPort.h"
+#include "portlib/CPortBulk.h"
+#include "portlib/CPortCom.h"
+#include "portlib/CPortHidBase.h"
+#include "portlib/CPortList.h"
+#include "portlib/CPortMessageReceiver.h"
+#include "portlib/CThreadMan.h"
+#include "portlib/HidPortFactory.h"
+#include "portlib/PortEvents.h"
+#include "resources/ResourceIds.h"
+
+#include <strings.h>
+
+namespace {
+
+constexpr std::uint32_t kWriteTotalConstantMs = 5000;
+
+bool EqualIgnoringCase(const std::string& first, const std::string& second)
+{
+    return strcasecmp(first.c_str(), second.c_str()) == 0;
+}
+
+bool IsOffline(int state)
+{
+    return state == PS_OFFLINE || state == PS_GRANTED;
+}
+
+CDeviceSource& SystemDeviceSource()
+{
+    static CUdevDeviceSource source;
+    return source;
+}
+
+} // namespace
+
+CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned dataMsg,
+                   bool ownNotifyThread)
+    : CPortMan(pReceiver, eventMsg, dataMsg, ownNotifyThread, ThePortList(), SystemDeviceSource(),
+               UserSettings())
+{
+}
+
+CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned dataMsg,
+                   bool ownNotifyThread, CPortList& portList, CDeviceSource& deviceSource,
+                   const CSettingsStore& settings)
+    : m_portList(portList), m_lock(std::this_thread::get_id()),
+      m_ownDataCallback(&CPortMan::SendOwnData, this),
+      m_ownEventCallback(&CPortMan::PostOwnEvent, this), m_dataMsg(dataMsg), m_eventMsg(eventMsg),
+      m_pReceiver(pReceiver)
+{
+    m_pPort = std::make_unique<CPort>(this);
+    m_pThreadMan = std::make_unique<CThreadMan>();
+    AttachPort();
+    m_portList.Refresh();
+    m_timeouts.readInterval = kMaxDword;
+    m_timeouts.writeTotalConstant = kWriteTotalConstantMs;
+    SetDataCallbackLocked(nullptr);
+    SetEventCallbackLocked(nullptr);
+    PublishState();
+    // Last: from here on device events reach the manager; they wait for the lock until the
+    // handler is in place.
+    CPortManLock::CGuard guard(m_lock);
+    if (ownNotifyThread)
+        m_pDeviceChangeHandler = std::make_unique<CDeviceChangeHandler>(
+            this, deviceSource, ConfiguredVirtualPorts(settings));
+    else
+        m_pDeviceChangeHandler = std::make_unique<CDeviceChangeHandler>(this);
+}
+
+CPortMan::~CPortMan()
+{
+    EndDeviceNotifications();
+    {
+        CPortManLock::CGuard guard(m_lock);
+        CDcb::SaveSettings();
+        GoOfflineLocked();
+        m_pThreadMan->SetPort(nullptr);
+    }
+    m_pThreadMan.reset();
+    std::unique_lock port(m_portLock);
+    m_pPort.reset();
+}
+
+void CPortMan::EndDeviceNotifications()
+{
+    std::unique_ptr<CDeviceChangeHandler> pHandler;
+    {
+        CPortManLock::CGuard guard(m_lock);
+        NoteChangeLocked();
+        pHandler = std::move(m_pDeviceChangeHandler);
+    }
+    // Outside the lock: a notification that runs may need it to finish.
+    pHandler.reset();
+}
+
+void CPortMan::LoadSettings(std::string_view section, CSettingsStore& store)
+{
+    CPortManLock::CGuard guard(m_lock);
+    CDcb::LoadSettings(section, store);
+    PublishState();
+}
+
+void CPortMan::LoadSettings(std::string_view section)
+{
+    LoadSettings(section, UserSettings());
+}
+
+void CPortMan::SaveSettings(CSettingsStore& store) const
+{
+    CPortManLock::CGuard guard(m_lock);
+    CDcb::SaveSettings(store);
+}
+
+void CPortMan::SaveSettings() const
+{
+    SaveSettings(UserSettings());
+}
+
+std::string CPortMan::GetStatusText() const
+{
+    CPortManLock::CGuard guard(m_lock);
+    return CDcb::GetStatusText();
+}
+
+void CPortMan::SetState(int state)
+{
+    CPortManLock::CGuard guard(m_lock);
+    NoteChangeLocked();
+    SetStateLocked(state);
+}
+
+void CPortMan::SetStateLocked(int state)
+{
+    m_state = state;
+    PublishState();
+}
+
+void CPortMan::NoteChangeLocked()
+{
+    ++m_changeCount;
+    m_hChanged.Set();
+}
+
+bool CPortMan::OpenDefault()
+{
+    CPortManLock::CGuard guard(m_lock);
+    return OpenPort(std::string(m_displayName), nullptr, kDefaultReadChunk);
+}
+
+bool CPortMan::OpenPort(const std::string& name, CPortDataCallback* pDataCallback,
+                        unsigned readChunk)
+{
+    CPortManLock::CGuard guard(m_lock);
+    m_readChunk = readChunk;
+    SetDataCallbackLocked(pDataCallback);
+    return OpenByNameLocked(name);
+}
+
+bool CPortMan::OpenByName(const std::string& name)
+{
+    CPortManLock::CGuard guard(m_lock);
+    return OpenByNameLocked(name);
+}
+
+bool CPortMan::OpenByNameLocked(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    MakeKnown(name);
+    if (m_state == PS_OPEN && m_portList.SameEntry(name, m_symbolicLink))
+        return true;
+    m_pending = *this;
+    m_pending.m_bConfigured = true;
+    m_pending.m_displayName = m_portList.DisplayNameOf(name);
+    m_pending.m_lastDisplayName = m_pending.m_displayName;
+    return OpenCurrentLocked();
+}
+
+bool CPortMan::OpenCurrent()
+{
+    CPortManLock::CGuard guard(m_lock);
+    return OpenCurrentLocked();
+}
+
+bool CPortMan::OpenCurrentLocked()
+{
+    NoteChangeLocked();
+    const unsigned change = m_changeCount;
+    m_hChanged.Reset();
+    if (m_pending.m_bConfigured) {
+        static_cast<CDcb&>(*this) = m_pending;
+        m_pending.m_bConfigured = false;
+        PublishState();
+    }
+    bool opened = false;
+    if (CreatePortObject()) {
+        m_bConfigured = false;
+        for (int attempt = 1;; ++attempt) {
+            opened = m_pPort->Open(m_portList.OpenPathOf(m_symbolicLink), m_pDataCallback,
+                                   m_readChunk, m_pEventCallback, m_eventMask);
+            if (opened) {
+                SetStateLocked(PS_OPEN);
+                m_bConfigured = true;
+                ApplyTimeoutsLocked();
+                WatchLink();
+                break;
+            }
+            // An ordinary open answers at once; only an arrival waits for the device.
+            if (!m_bRetry || attempt >= kArrivalOpenAttempts)
+                break;
+            // Others may use the manager during the pause; whatever they change wins.
+            m_lock.WaitUnlocked(m_hChanged, kArrivalOpenPauseMs);
+            if (m_changeCount != change || IsSuperseded())
+                break;
+        }
+    }
+    m_bRetry = false;
+    return opened;
+}
+
+bool CPortMan::CreatePortObject()
+{
+    if (m_displayName.empty())
+        return false;
+    MakeKnown(m_displayName);
+    if (m_pPort && m_state == PS_OPEN && m_portList.SameEntry(m_displayName, m_symbolicLink)) {
+        AttachPort();
+        return true;
+    }
+    DestroyPort();
+    if (m_portList.Contains(m_displayName)) {
+        m_displayName = m_portList.DisplayNameOf(m_displayName);
+        m_symbolicLink = m_portList.LinkOf(m_displayName);
+    }
+    std::unique_ptr<CPort> pPort = MakePortFor(m_displayName);
+    {
+        std::unique_lock port(m_portLock);
+        m_pPort = std::move(pPort);
+    }
+    AttachPort();
+    return m_pPort != nullptr;
+}
+
+std::unique_ptr<CPort> CPortMan::MakePortFor(const std::string& name)
+{
+    const CPortDetailsEx* pEntry = m_portList.Lookup(name);
+    if (!pEntry)
+        return std::make_unique<CPort>(this);
+    if (pEntry->m_kind & PK_COM)
+        return std::make_unique<CPortCom>(this);
+    if (pEntry->m_kind & PK_BULK)
+        return std::make_unique<CPortBulk>(this);
+    if (!(pEntry->m_kind & PK_HID))
+        return std::make_unique<CPort>(this);
+    CHidInfo* pInfo = nullptr;
+    if (!m_portList.GetHidInfo(name, &pInfo))
+        return nullptr;
+    return CreateHidPort(FindHidPortClass(*pInfo), this);
+}
+
+void CPortMan::AttachPort()
+{
+    m_pThreadMan->SetPort(m_pPort.get());
+    if (m_pPort)
+        m_pPort->SetThreadMan(m_pThreadMan.get());
+}
+
+void CPortMan::DestroyPort()
+{
+    if (!m_pPort)
+        return;
+    // Closed before the exclusive hold: the close ends writes that run, and waits for a
+    // reader that may be inside a callback that writes.
+    m_pPort->Close();
+    m_pThreadMan->SetPort(nullptr);
+    std::unique_lock port(m_portLock);
+    m_pPort.reset();
+}
+
+void CPortMan::WatchLink()
+{
+    // Virtual ports the user typed are in no configured folder; udev covers the rest.
+    if (m_pDeviceChangeHandler && m_symbolicLink.starts_with('/'))
+        m_pDeviceChangeHandler->WatchPath(m_symbolicLink);
+}
+
+void CPortMan::MakeKnown(const std::string& name)
+{
+    if (m_portList.Contains(name))
+        return;
+    m_portList.Refresh();
+    if (!m_portList.Contains(name) && name.starts_with('/'))
+        m_portList.AddTypedPath(name);
+}
+
+void CPortMan::GoOffline()
+{
+    CPortManLock::CGuard guard(m_lock);
+    GoOfflineLocked();
+}
+
+void CPortMan::GoOfflineLocked()
+{
+    NoteChangeLocked();
+    SetStateLocked(PS_OFFLINE);
+    if (m_pPort)
+        m_pPort->Close();
+}
+
+bool CPortMan::StartReading(CPortDataCallback* pDataCallback, unsigned readChunk)
+{
+    CPortManLock::CGuard guard(m_lock);
+    m_readChunk = readChunk;
+    SetDataCallbackLocked(pDataCallback);
+    if (IsOffline(m_state))
+        return true;
+    return m_pPort &&
+           m_pPort->StartReading(m_pDataCallback, m_readChunk, m_pEventCallback, m_eventMask);
+}
+
+CPortDataCallback* CPortMan::SetDataCallback(CPortDataCallback* pCallback)
+{
+    CPortManLock::CGuard guard(m_lock);
+    return SetDataCallbackLocked(pCallback);
+}
+
+CPortDataCallback* CPortMan::SetDataCallbackLocked(CPortDataCallback* pCallback)
+{
+    if (pCallback)
+        m_pDataCallback = pCallback;
+    else if (m_dataMsg == 0 || !m_pReceiver)
+        m_pDataCallback = nullptr;
+    else
+        m_pDataCallback = &m_ownDataCallback;
+    return m_pDataCallback;
+}
+
+CPortEventCallback* CPortMan::SetEventCallback(CPortEventCallback* pCallback)
+{
+    CPortManLock::CGuard guard(m_lock);
+    return SetEventCallbackLocked(pCallback);
+}
+
+CPortEventCallback* CPortMan::SetEventCallbackLocked(CPortEventCallback* pCallback)
+{
+    if (pCallback)
+        m_pEventCallback = pCallback;
+    else if (m_eventMsg == 0 || !m_pReceiver)
+        m_pEventCallback = nullptr;
+    else
+        m_pEventCallback = &m_ownEventCallback;
+    return m_pEventCallback;
+}
+
+void CPortMan::SetEventMask(std::uint32_t eventMask)
+{
+    CPortManLock::CGuard guard(m_lock);
+    m_eventMask = eventMask;
+}
+
+void CPortMan::FireEvent(std::uint32_t eventWord, std::uint32_t errorCode)
+{
+    CPortManLock::CGuard guard(m_lock);
+    if (((eventWord & m_eventMask) != 0 || errorCode != 0) && m_pEventCallback)
+        (*m_pEventCallback)(eventWord, errorCode);
+}
+
+bool CPortMan::SendOwnData(const unsigned char* data, unsigned count)
+{
+    m_pReceiver->SendData(m_dataMsg, data, count);
+    return true;
+}
+
+bool CPortMan::PostOwnEvent(std::uint32_t eventWord, std::uint32_t errorCode)
+{
+    m_pReceiver->PostEvent(m_eventMsg, eventWord, errorCode);
+    return true;
+}
+
+bool CPortMan::ApplyTimeouts()
+{
+    CPortManLock::CGuard guard(m_lock);
+    return ApplyTimeoutsLocked();
+}
+
+bool CPortMan::ApplyTimeoutsLocked()
+{
+    return m_pPort && m_pPort->SetTimeouts(&m_timeouts);
+}
+
+std::string CPortMan::GetPortName() const
+{
+    CPortManLock::CGuard guard(m_lock);
+    return m_portList.PortNameOf(m_displayName);
+}
+
+int CPortMan::GetErrorMessageId() const
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort ? m_pPort->GetErrorMessageId()
+                   : static_cast<int>(ResourceIds::kComPortNotOpened);
+}
+
+bool CPortMan::WriteByte(int byte)
+{
+    std::lock_guard write(m_writeLock);
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->WriteByte(byte);
+}
+
+bool CPortMan::Write(const unsigned char* data, int count)
+{
+    std::lock_guard write(m_writeLock);
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->Write(data, count);
+}
+
+bool CPortMan::IsDsrOn() const
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->IsDsrOn();
+}
+
+bool CPortMan::IsCtsOn() const
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->IsCtsOn();
+}
+
+bool CPortMan::SetRts()
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->SetRts();
+}
+
+bool CPortMan::ClearRts()
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->ClearRts();
+}
+
+bool CPortMan::SetDtr()
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->SetDtr();
+}
+
+bool CPortMan::ClearDtr()
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->ClearDtr();
+}
+
+int CPortMan::OnDeviceChange(EDeviceChange change, const std::string& devicePath)
+{
+    switch (change) {
+    case EDeviceChange::Arrived:
+        return HandleDeviceEvent(devicePath, true);
+    case EDeviceChange::RemovalPending:
+    case EDeviceChange::RemovalComplete:
+        return HandleDeviceEvent(devicePath, false);
+    }
+    return 0;
+}
+
+int CPortMan::HandleDeviceEvent(const std::string& devicePath, bool arrived)
+{
+    if (devicePath.empty())
+        return 0;
+    return ProcessDeviceEvent(devicePath, arrived);
+}
+
+int CPortMan::ProcessDeviceEvent(const std::string& name, bool arrived)
+{
+    CPortManLock::CGuard guard(m_lock);
+    if (m_state == PS_GRANTED)
+        return 0;
+    if (arrived)
+        MakeKnown(name);
+    m_portList.SetPresent(name, arrived);
+    if (!IsThisDevice(name))
+        return 0;
+    if (arrived) {
+        if (!IsOffline(m_state) || IsSuperseded())
+            return 0;
+        m_bRetry = true;
+        OpenCurrentLocked();
+        FireEvent(kPevDeviceBack, 0);
+        return 1;
+    }
+    if (!IsOffline(m_state)) {
+        GoOfflineLocked();
+        FireEvent(kPevDeviceGone, 0);
+    }
+    return -1;
+}
+
+bool CPortMan::IsSuperseded()
+{
+    return m_pDeviceChangeHandler &&
+           m_pDeviceChangeHandler->HasQueuedChange(
+               [this](const std::string& devicePath) { return IsThisDevice(devicePath); });
+}
+
+bool CPortMan::IsThisDevice(const std::string& name) const
+{
+    const std::string link = m_portList.LinkOf(name);
+    if (EqualIgnoringCase(link, m_symbolicLink))
+        return true;
+    return IsOffline(m_state) && EqualIgnoringCase(link, m_lastLink);
+}

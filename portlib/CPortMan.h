@@ -1,0 +1,184 @@
+#pragma once
+// The port manager a terminal holds: the terminal's port parameters, the port object chosen
+// for the port name, the worker thread that runs the port's reader, the routing of received
+// data and events to the terminal, going off line and back, and the reaction to devices that
+// leave and come back.
+//
+// Three threads reach a manager: its owner's thread (the one that created it), the worker
+// (reader loop and callbacks) and the notification thread (device events). Opening, closing,
+// replacing the port and the parameters are serialised by one lock; the owner's thread
+// dispatches its messages while it waits for it, because the holder may be waiting for a
+// reader that waits for the owner (the synchronous data delivery). Writes run one at a time
+// under a lock of their own and never wait for the manager's lock, so host echo from inside a
+// data callback cannot block a device event. From inside a callback only the writes, the
+// modem lines and GetState may be called.
+
+#include "platform/devices/CDeviceChange.h"
+#include "platform/serial/CCommTimeouts.h"
+#include "platform/sys/CEvent.h"
+#include "portlib/CDcb.h"
+#include "portlib/CPortFunctor2.h"
+#include "portlib/CPortManLock.h"
+#include "portlib/TSpecificPortFunctor2.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+class CDeviceChangeHandler;
+class CDeviceSource;
+class CPort;
+class CPortList;
+class CPortMessageReceiver;
+class CSettingsStore;
+class CThreadMan;
+
+class CPortMan : public CDcb {
+public:
+    // Event message of a terminal, and of a spy window's second port.
+    static constexpr unsigned kTermEventMessage = 0x9001;
+    static constexpr unsigned kSpySecondEventMessage = 0x9011;
+    // Opens after a device arrival: attempts and the pause between them.
+    static constexpr int kArrivalOpenAttempts = 20;
+    static constexpr int kArrivalOpenPauseMs = 250;
+    static constexpr unsigned kDefaultReadChunk = 256;
+
+    // pReceiver gets the own callbacks' messages (null: no own callbacks); a message id of 0
+    // means none. ownNotifyThread: device changes come from a notification thread of the
+    // manager's own; otherwise the owner passes them to OnDeviceChange itself. On the
+    // process's port list, the system's devices and the user's virtual ports.
+    CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned dataMsg,
+             bool ownNotifyThread);
+    // The same on a given port list and device source, with the virtual ports of settings.
+    // All three must outlive the manager.
+    CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned dataMsg,
+             bool ownNotifyThread, CPortList& portList, CDeviceSource& deviceSource,
+             const CSettingsStore& settings);
+    // Ends the notifications first, saves the parameters (with the state before), closes the
+    // port and ends the worker.
+    ~CPortMan() override;
+
+    CPortMan(const CPortMan&) = delete;
+    CPortMan& operator=(const CPortMan&) = delete;
+
+    // The parameters under the manager's lock (CDcb's own ones do not lock).
+    void LoadSettings(std::string_view section, CSettingsStore& store);
+    void LoadSettings(std::string_view section);
+    void SaveSettings(CSettingsStore& store) const;
+    void SaveSettings() const;
+    std::string GetStatusText() const;
+    // m_state, readable from any thread without waiting.
+    int GetState() const { return m_publishedState.load(); }
+    // For the views' own state changes (granting the port to another program).
+    void SetState(int state);
+
+    // OpenPort with m_displayName, no data callback, the default chunk.
+    bool OpenDefault();
+    bool OpenPort(const std::string& name, CPortDataCallback* pDataCallback, unsigned readChunk);
+    // Opens the named port with the current parameters; true at once when it is open already.
+    bool OpenByName(const std::string& name);
+    // Takes over the pending parameters when they are valid, creates the port object and opens it.
+    bool OpenCurrent();
+    void GoOffline();
+    // Changes callback and chunk of a running reader; does nothing off line.
+    bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk);
+    // Null selects the own callback when there is a receiver and a message; the callback in force.
+    CPortDataCallback* SetDataCallback(CPortDataCallback* pCallback);
+    CPortEventCallback* SetEventCallback(CPortEventCallback* pCallback);
+    void SetEventMask(std::uint32_t eventMask);
+    // Calls the event callback when the word is in the event mask or the code is not 0.
+    void FireEvent(std::uint32_t eventWord, std::uint32_t errorCode);
+    bool ApplyTimeouts();
+    // The short port name of m_displayName.
+    std::string GetPortName() const;
+    int GetErrorMessageId() const;
+
+    // Forwarded to the port; false (or 0) without one.
+    bool WriteByte(int byte);
+    bool Write(const unsigned char* data, int count);
+    bool IsDsrOn() const;
+    bool IsCtsOn() const;
+    bool SetRts();
+    bool ClearRts();
+    bool SetDtr();
+    bool ClearDtr();
+
+    // On the notification thread: 1 when the port was reopened (or tried), -1 for a removal
+    // of a device, 0 when nothing was done.
+    virtual int OnDeviceChange(EDeviceChange change, const std::string& devicePath);
+
+    // Holds the manager's lock: for code on the owner's thread that reads or changes the
+    // CDcb fields or m_pending directly, which a device event may change meanwhile.
+    class CFieldsLock {
+    public:
+        explicit CFieldsLock(const CPortMan& portMan) : m_guard(portMan.m_lock) {}
+
+    private:
+        CPortManLock::CGuard m_guard;
+    };
+
+    // Parameters that the next OpenCurrent applies; valid while its m_bConfigured is set.
+    CDcb m_pending;
+    CCommTimeouts m_timeouts;
+
+protected:
+    // Ends the device notifications, waiting for one that runs. A subclass that overrides
+    // OnDeviceChange calls it first in its destructor, so that no notification reaches the
+    // manager while it is half destroyed. Idempotent.
+    void EndDeviceNotifications();
+    int HandleDeviceEvent(const std::string& devicePath, bool arrived);
+    int ProcessDeviceEvent(const std::string& name, bool arrived);
+    bool CreatePortObject();
+
+private:
+    bool OpenByNameLocked(const std::string& name);
+    bool OpenCurrentLocked();
+    void GoOfflineLocked();
+    CPortDataCallback* SetDataCallbackLocked(CPortDataCallback* pCallback);
+    CPortEventCallback* SetEventCallbackLocked(CPortEventCallback* pCallback);
+    bool ApplyTimeoutsLocked();
+    void SetStateLocked(int state);
+    void PublishState() { m_publishedState = m_state; }
+    // An open, a close or a state change: it ends the reopen retries of a device arrival
+    // that runs, which would otherwise undo it.
+    void NoteChangeLocked();
+    void MakeKnown(const std::string& name);
+    bool IsThisDevice(const std::string& name) const;
+    // A newer change of this manager's device waits: an arrival's reopen is moot, since the
+    // device has left again (or will be reopened by the newer arrival).
+    bool IsSuperseded();
+    std::unique_ptr<CPort> MakePortFor(const std::string& name);
+    void AttachPort();
+    void DestroyPort();
+    void WatchLink();
+    bool SendOwnData(const unsigned char* data, unsigned count);
+    bool PostOwnEvent(std::uint32_t eventWord, std::uint32_t errorCode);
+
+    CPortList& m_portList;
+    mutable CPortManLock m_lock;
+    // The port object may only be replaced by a holder of m_lock and of this, exclusively;
+    // the forwarding operations hold it shared, so they need not wait for m_lock.
+    mutable std::shared_mutex m_portLock;
+    std::mutex m_writeLock;
+    std::unique_ptr<CPort> m_pPort;
+    bool m_bRetry = false;
+    unsigned m_readChunk = kDefaultReadChunk;
+    std::uint32_t m_eventMask = 0;
+    CPortEventCallback* m_pEventCallback = nullptr;
+    CPortDataCallback* m_pDataCallback = nullptr;
+    TPortDataFunctor<CPortMan> m_ownDataCallback;
+    TPortEventFunctor<CPortMan> m_ownEventCallback;
+    unsigned m_dataMsg;
+    unsigned m_eventMsg;
+    CPortMessageReceiver* m_pReceiver;
+    std::atomic<int> m_publishedState{PS_CLOSED};
+    // Counts NoteChangeLocked; the event wakes a retry pause.
+    unsigned m_changeCount = 0;
+    CEvent m_hChanged;
+    std::unique_ptr<CThreadMan> m_pThreadMan;
+    std::unique_ptr<CDeviceChangeHandler> m_pDeviceChangeHandler;
+};

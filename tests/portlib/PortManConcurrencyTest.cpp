@@ -1,0 +1,267 @@
+// The port manager's threads: a restart right after a stop, writes from two threads, device
+// events while the owner uses the manager and the reader waits for the owner, and managers
+// made and destroyed while devices come and go.
+#include "portlib/MessagePump.h"
+#include "tests/portlib/CPortManFixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A window thread's receiver: the data message blocks the worker until the window thread
+// dispatches it, as the user interface's blocking delivery does.
+class CWindowReceiver final : public CPortMessageReceiver {
+public:
+    void SetWindowThread(std::thread::id id)
+    {
+        std::lock_guard lock(m_mutex);
+        m_window = id;
+    }
+
+    void SendData(unsigned, const unsigned char*, unsigned count) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() == m_window) {
+            m_received += count;
+            return;
+        }
+        m_pendingCount = count;
+        m_bPending = true;
+        if (!m_handled.wait_for(lock, 30s, [&] { return !m_bPending; })) {
+            m_bStuck = true;
+            m_bPending = false;
+        }
+    }
+
+    void PostEvent(unsigned, std::uint32_t, std::uint32_t) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_events;
+    }
+
+    // The window thread's message dispatch; nothing on other threads.
+    void Pump()
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::this_thread::get_id() != m_window || !m_bPending)
+            return;
+        m_received += m_pendingCount;
+        m_bPending = false;
+        m_handled.notify_all();
+    }
+
+    std::size_t Received()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+    bool WasStuck()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bStuck;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_handled;
+    std::thread::id m_window;
+    unsigned m_pendingCount = 0;
+    bool m_bPending = false;
+    bool m_bStuck = false;
+    std::size_t m_received = 0;
+    int m_events = 0;
+};
+
+// Runs body and fails the program when it does not end in time: a deadlock must not hang
+// the test run.
+void RunBounded(const std::function<void()>& body, std::chrono::seconds limit)
+{
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "did not end within " << limit.count() << " s (deadlock)";
+        std::fprintf(stderr, "deadlock: aborting\n");
+        std::abort();
+    }
+    done.get();
+}
+
+// Reads and drops what the port sends, so that writes never fill the pseudo-terminal.
+class CDrain {
+public:
+    explicit CDrain(int fd) : m_thread([this, fd] { Run(fd); }) {}
+    ~CDrain()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run(int fd)
+    {
+        char buffer[4096];
+        while (!m_bStop) {
+            pollfd item{fd, POLLIN, 0};
+            if (::poll(&item, 1, 20) <= 0 || ::read(fd, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+class PortManConcurrencyTest : public PortManFixture {};
+
+TEST_F(PortManConcurrencyTest, ARestartRightAfterAStopIsNeverLost)
+{
+    CLinkedPty port(LinkPath("dev0"));
+    auto portMan = MakeManager();
+    ASSERT_TRUE(portMan->OpenPort(LinkPath("dev0"), nullptr, 4096));
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        portMan->GoOffline();
+        ASSERT_TRUE(portMan->OpenCurrent());
+        const std::string text(1, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(DataFlows(port.Pty(), m_receiver, text));
+    }
+}
+
+TEST_F(PortManConcurrencyTest, WritesFromTwoThreadsGoOutOneAtATime)
+{
+    constexpr std::size_t kBlock = 48 * 1024;
+    constexpr int kBlocksPerThread = 6;
+    CLinkedPty port(LinkPath("dev0"));
+    auto portMan = MakeManager();
+    ASSERT_TRUE(portMan->OpenPort(LinkPath("dev0"), nullptr, 4096));
+
+    auto received = std::async(std::launch::async, [&] {
+        return port.Pty().MasterRead(2 * kBlocksPerThread * kBlock, 30000);
+    });
+    const auto writer = [&](char fill) {
+        const std::string block(kBlock, fill);
+        for (int i = 0; i < kBlocksPerThread; ++i)
+            EXPECT_TRUE(portMan->Write(reinterpret_cast<const unsigned char*>(block.data()),
+                                       static_cast<int>(block.size())));
+    };
+    std::thread first(writer, 'A');
+    std::thread second(writer, 'B');
+    first.join();
+    second.join();
+    const std::string all = received.get();
+    ASSERT_EQ(all.size(), 2 * kBlocksPerThread * kBlock);
+    for (std::size_t at = 0; at < all.size(); at += kBlock)
+        ASSERT_EQ(all.compare(at, kBlock, std::string(kBlock, all[at])), 0)
+            << "the block at " << at << " is mixed";
+}
+
+// The owner opens, closes and writes while the device leaves and comes back and data flows;
+// the reader's data waits for the owner's thread, which must keep dispatching while it
+// waits for the manager.
+TEST_F(PortManConcurrencyTest, DeviceEventsAndOwnerCallsDoNotBlockEachOther)
+{
+    CPtyPair pty;
+    const CRawDevice device = UsbTtyOn(pty);
+    m_source.SetDevices({device});
+    CWindowReceiver window;
+    SetMessagePump([&] { window.Pump(); });
+    CDrain drain(pty.MasterFd());
+    std::atomic<bool> bStop{false};
+
+    std::thread feeder([&] {
+        while (!bStop) {
+            pty.MasterWrite("0123456789abcdef");
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::thread plugger([&] {
+        for (int i = 0; i < 40 && !bStop; ++i) {
+            m_source.Unplug(device.sysPath);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + i % 7));
+            m_source.Plug(device);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 + i % 5));
+        }
+    });
+
+    RunBounded(
+        [&] {
+            window.SetWindowThread(std::this_thread::get_id());
+            auto portMan = MakeManager(true, &window);
+            portMan->OpenPort("ttyUSB7", nullptr, 4096);
+            const unsigned char text[] = "typed";
+            for (int i = 0; i < 400; ++i) {
+                switch (i % 8) {
+                case 0:
+                    portMan->GoOffline();
+                    break;
+                case 1:
+                    portMan->OpenCurrent();
+                    break;
+                case 2:
+                    portMan->OpenByName("ttyUSB7");
+                    break;
+                case 3:
+                    portMan->StartReading(nullptr, 64);
+                    break;
+                default:
+                    portMan->Write(text, 5);
+                    portMan->GetStatusText();
+                    portMan->SetRts();
+                    break;
+                }
+                window.Pump();
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        120s);
+    bStop = true;
+    plugger.join();
+    feeder.join();
+    SetMessagePump({});
+    EXPECT_FALSE(window.WasStuck());
+    EXPECT_GT(window.Received(), 0u);
+}
+
+TEST_F(PortManConcurrencyTest, ManagersMadeAndDestroyedWhileDevicesComeAndGoLeaveNoThread)
+{
+    CPtyPair pty;
+    const CRawDevice device = UsbTtyOn(pty);
+    m_source.SetDevices({device});
+    CLinkedPty port(LinkPath("dev0"));
+    CDrain drain(pty.MasterFd());
+    const int threadsBefore = ThreadCount();
+    std::atomic<bool> bStop{false};
+    std::thread plugger([&] {
+        for (int i = 0; !bStop; ++i) {
+            m_source.Unplug(device.sysPath);
+            if (i % 4 == 0)
+                port.Unplug();
+            std::this_thread::sleep_for(2ms);
+            m_source.Plug(device);
+            if (i % 4 == 0)
+                port.Replug();
+            std::this_thread::sleep_for(3ms);
+        }
+    });
+    RunBounded(
+        [&] {
+            for (int i = 0; i < 30; ++i) {
+                auto portMan = MakeManager(i % 5 != 4);
+                portMan->OpenPort(i % 2 ? "ttyUSB7" : LinkPath("dev0"), nullptr, 4096);
+                if (i % 3 == 0)
+                    portMan->GoOffline();
+                std::this_thread::sleep_for(std::chrono::milliseconds(i % 10));
+            }
+        },
+        120s);
+    bStop = true;
+    plugger.join();
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+} // namespace
