@@ -1,12 +1,15 @@
 // Line input of string files on stdio, with a bounded line length.
 #include "strings/CStringFileReader.h"
 
+#include "platform/sys/CUniqueFd.h"
 #include "resources/ResourceIds.h"
 #include "strings/StringFileFormat.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,15 +40,44 @@ ELineResult ReadLine(std::FILE* file, std::string& line)
     return ELineResult::Line;
 }
 
+// Opens path for reading if it is a regular file; nullptr with error set otherwise.
+std::FILE* OpenRegularFile(const std::string& path, int& error)
+{
+    // Non-blocking, so that a FIFO without a writer cannot hang the open; a regular file
+    // reads the same with or without the flag.
+    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) {
+        error = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd.Get(), "rb");
+    if (!file) {
+        error = errno;
+        return nullptr;
+    }
+    fd.Release();
+    return file;
+}
+
 } // namespace
 
 CStringFileReader::EResult CStringFileReader::Read(const std::string& path,
                                                    const CLineParser& parser)
 {
     m_errorText.clear();
-    const std::unique_ptr<std::FILE, CCloser> file(std::fopen(path.c_str(), "rb"));
+    int error = 0;
+    const std::unique_ptr<std::FILE, CCloser> file(OpenRegularFile(path, error));
     if (!file) {
-        m_errorText = StringFileErrorText(ResourceIds::kStringFileOpenError, path, errno);
+        m_errorText = StringFileErrorText(ResourceIds::kStringFileOpenError, path, error);
         return EResult::NotOpened;
     }
     bool headerRead = false;

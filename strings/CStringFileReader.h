@@ -14,7 +14,7 @@ public:
 
     enum class EResult {
         Read,       // also a file without one of the two header lines, which reads as empty
-        NotOpened,  // nothing was read
+        NotOpened,  // nothing was read; also for a path that is not a regular file
         Stopped,    // a read error, a line too long or one the parser refused
     };
 

@@ -1,10 +1,14 @@
-// Line output of string files on stdio.
+// Line output of string files through a replacing file.
 #include "strings/CStringFileWriter.h"
 
 #include "resources/ResourceIds.h"
 #include "strings/StringFileFormat.h"
 
-#include <cerrno>
+namespace {
+
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+} // namespace
 
 bool CStringFileWriter::Write(const std::string& path,
                               const std::function<void(CStringFileWriter&)>& blocks)
@@ -21,9 +25,9 @@ bool CStringFileWriter::Open(const std::string& path)
 {
     m_path = path;
     m_errorText.clear();
-    m_file.reset(std::fopen(path.c_str(), "wb"));
-    if (!m_file) {
-        Fail(ResourceIds::kStringFileCreateError, errno);
+    m_buffer.clear();
+    if (!m_file.Open(path)) {
+        Fail(ResourceIds::kStringFileCreateError, m_file.LastError());
         return false;
     }
     return true;
@@ -31,12 +35,12 @@ bool CStringFileWriter::Open(const std::string& path)
 
 void CStringFileWriter::WriteLine(std::string_view text)
 {
-    if (!m_file || !m_errorText.empty())
+    if (!m_errorText.empty())
         return;
-    const bool written = text.empty()
-                         || std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size();
-    if (!written || std::fwrite("\r\n", 1, 2, m_file.get()) != 2)
-        Fail(ResourceIds::kStringFileWriteError, errno);
+    m_buffer += text;
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kFlushBytes)
+        Flush();
 }
 
 void CStringFileWriter::WriteBlockStart()
@@ -45,14 +49,19 @@ void CStringFileWriter::WriteBlockStart()
     WriteLine(kStringFileSeparator);
 }
 
+void CStringFileWriter::Flush()
+{
+    if (!m_file.Write(m_buffer.data(), m_buffer.size()))
+        Fail(ResourceIds::kStringFileWriteError, m_file.LastError());
+    m_buffer.clear();
+}
+
 bool CStringFileWriter::Close()
 {
-    if (m_file) {
-        // fclose flushes what stdio still buffers; that is where a full disk shows.
-        const int result = std::fclose(m_file.release());
-        if (result != 0 && m_errorText.empty())
-            Fail(ResourceIds::kStringFileWriteError, errno);
-    }
+    if (m_errorText.empty())
+        Flush();
+    if (m_errorText.empty() && !m_file.Commit())
+        Fail(ResourceIds::kStringFileWriteError, m_file.LastError());
     return m_errorText.empty();
 }
 

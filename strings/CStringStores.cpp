@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -52,7 +54,6 @@ void CStringStores::Delete(std::string_view guid)
 void CStringStores::RemoveAll()
 {
     m_groups.clear();
-    m_fileGroups.clear();
 }
 
 CStringStore* CStringStores::Find(std::string_view guid)
@@ -180,7 +181,6 @@ void CStringStores::Normalize()
         if (!seen.insert(group->GetGuidText()).second)
             group->RenewGuid();
     }
-    m_fileGroups.clear();
     if (m_current.empty())
         m_current = m_groups.front()->GetGuidText();
 }
@@ -215,13 +215,15 @@ bool CStringStores::SaveToRegistry(std::string_view section, CSettingsStore& sto
     ok = store.WriteString(section, "CurrentGroup", m_current) && ok;
 
     const std::string groupsSection = GroupsSection(section);
-    std::vector<std::string> stale;
-    store.ListSubSections(groupsSection, stale);
+    std::vector<std::string> listed;
+    store.ListSubSections(groupsSection, listed);
+    std::set<std::string> stale(std::make_move_iterator(listed.begin()),
+                                std::make_move_iterator(listed.end()));
     int position = 1;
     for (const auto& group : m_groups) {
         const std::string name = NumberedText("%03i", position++);
         ok = group->SaveToRegistry(groupsSection + "\\" + name, store) && ok;
-        std::erase(stale, name);
+        stale.erase(name);
     }
     for (const std::string& name : stale)
         ok = store.DeleteSection(groupsSection + "\\" + name) && ok;
@@ -292,8 +294,13 @@ bool CStringStores::ReadFile(const std::string& path)
 CStringFileReader::EResult CStringStores::ReadLines(const std::string& path)
 {
     CStringFileReader reader;
-    const auto result =
-        reader.Read(path, [this](std::string_view line) { return ParseFileLine(line); });
+    CFileRead read;
+    for (const auto& group : m_groups)
+        read.guids.insert(group->GetGuidText());
+    const auto result = reader.Read(
+        path, [this, &read](std::string_view line) { return ParseFileLine(line, read); });
+    if (read.current)
+        m_current = read.current->GetGuidText();
     m_fileError = reader.ErrorText();
     return result;
 }
@@ -330,59 +337,52 @@ bool CStringStores::ReadChosenFile(const std::string& path, EReadMode mode)
     return result == CStringFileReader::EResult::Read;
 }
 
-bool CStringStores::ParseFileLine(std::string_view line)
+bool CStringStores::ParseFileLine(std::string_view line, CFileRead& read)
 {
     std::string_view value;
     std::string lowered;
     if (!SplitStringFileLine(line, value, lowered))
         return true;
     std::array<int, 2> numbers{};
-    if (MatchStringFilePattern(lowered, "group %d string %d =", numbers)) {
-        SelectFileGroup(numbers[0]);
-        return SetCurrentString(numbers[1], value);
-    }
-    if (MatchStringFilePattern(lowered, "group %d label %d =", numbers)) {
-        SelectFileGroup(numbers[0]);
-        return SetCurrentLabel(numbers[1], value);
-    }
+    if (MatchStringFilePattern(lowered, "group %d string %d =", numbers))
+        return SelectFileGroup(numbers[0], read).SetString(numbers[1], value);
+    if (MatchStringFilePattern(lowered, "group %d label %d =", numbers))
+        return SelectFileGroup(numbers[0], read).SetLabel(numbers[1], value);
     if (!MatchStringFilePattern(lowered, "group %d", std::span(numbers).first(1)))
         return true;
-    if (ContainsAfterFirst(lowered, "title")) {
-        SelectFileGroup(numbers[0]);
-        SetCurrentTitle(value);
-    } else if (ContainsAfterFirst(lowered, "port")) {
-        SelectFileGroup(numbers[0]);
-        SetCurrentPort(value);
-    } else if (ContainsAfterFirst(lowered, "guid")) {
-        SelectFileGroup(numbers[0]);
-        AdoptGuid(value, numbers[0]);
-    }
+    if (ContainsAfterFirst(lowered, "title"))
+        SelectFileGroup(numbers[0], read).SetTitle(value);
+    else if (ContainsAfterFirst(lowered, "port"))
+        SelectFileGroup(numbers[0], read).SetPort(value);
+    else if (ContainsAfterFirst(lowered, "guid"))
+        AdoptGuid(value, SelectFileGroup(numbers[0], read), read);
     return true;
 }
 
-void CStringStores::SelectFileGroup(int fileGroup)
+CStringStore& CStringStores::SelectFileGroup(int fileGroup, CFileRead& read)
 {
-    const auto known = m_fileGroups.find(fileGroup);
-    if (known != m_fileGroups.end()) {
-        m_current = known->second;
-        return;
+    CStringStore*& group = read.groups[fileGroup];
+    if (!group) {
+        Add(std::make_unique<CStringStore>());
+        group = m_groups.back().get();
+        read.guids.insert(group->GetGuidText());
     }
-    Add(std::make_unique<CStringStore>());
-    m_current = m_groups.back()->GetGuidText();
-    m_fileGroups.emplace(fileGroup, m_current);
+    read.current = group;
+    return *group;
 }
 
 // A file's identifier is taken over only when no group carries it yet, so that importing a
 // file into the set it came from adds groups instead of doubling identifiers.
-void CStringStores::AdoptGuid(std::string_view value, int fileGroup)
+void CStringStores::AdoptGuid(std::string_view value, CStringStore& group, CFileRead& read)
 {
     CGuid parsed;
     parsed.Parse(value);
-    if (Find(parsed.ToText()))
+    if (read.guids.contains(parsed.ToText()))
         return;
-    CStringStore* group = GetCurrent();
-    if (group && group->ParseGuid(value)) {
-        m_current = group->GetGuidText();
-        m_fileGroups[fileGroup] = m_current;
+    // The identifier given up was the group's alone: a new one, or one adopted as free.
+    const std::string previous = group.GetGuidText();
+    if (group.ParseGuid(value)) {
+        read.guids.erase(previous);
+        read.guids.insert(group.GetGuidText());
     }
 }

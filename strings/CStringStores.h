@@ -15,10 +15,11 @@
 #include "strings/CStringFileReader.h"
 #include "strings/CStringStore.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CStringStores {
@@ -38,7 +39,7 @@ public:
     CStringStore& AddNew();
     // Removes the first group with this identifier; no normalisation, the current text stays.
     void Delete(std::string_view guid);
-    // Removes all groups and empties the file-group map.
+    // Removes all groups.
     void RemoveAll();
 
     CStringStore* Find(std::string_view guid);
@@ -111,14 +112,22 @@ public:
     const std::string& GetFileError() const { return m_fileError; }
 
 private:
+    // What a file read keeps while it runs: the groups (owned by the set) that the file's
+    // group numbers came to, the group of the last line read, which becomes current, and the
+    // identifiers the set's groups carry.
+    struct CFileRead {
+        std::unordered_map<int, CStringStore*> groups;
+        CStringStore* current = nullptr;
+        std::unordered_set<std::string> guids;
+    };
+
     CStringFileReader::EResult ReadLines(const std::string& path);
-    bool ParseFileLine(std::string_view line);
-    void SelectFileGroup(int fileGroup);
-    void AdoptGuid(std::string_view value, int fileGroup);
+    bool ParseFileLine(std::string_view line, CFileRead& read);
+    // The group of this group number of the file, added at its first line.
+    CStringStore& SelectFileGroup(int fileGroup, CFileRead& read);
+    void AdoptGuid(std::string_view value, CStringStore& group, CFileRead& read);
 
     std::vector<std::unique_ptr<CStringStore>> m_groups;
-    // While a file is read: group number in the file to the identifier of its group.
-    std::map<int, std::string> m_fileGroups;
     std::string m_current;
     std::string m_stringFileName;
     std::string m_fileError;

@@ -1,6 +1,7 @@
 // Saving a data store to a terminal log file and loading one back.
 #include "terminal/TermLogFile.h"
 
+#include "platform/sys/CReplacingFile.h"
 #include "platform/sys/CUniqueFd.h"
 #include "terminal/CTermDataBag.h"
 
@@ -27,22 +28,6 @@ constexpr std::uint64_t kUnitsPerBlock = 16;
 CTermLogResult Failure(EReport report, ECause cause, int error)
 {
     return {report, cause, error};
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size, int& error)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Reads until size bytes are in or the file ends; the number read, or -1 with error set.
@@ -128,9 +113,10 @@ CTermLogHeader ParseTermLogHeader(std::string_view window)
 
 CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path)
 {
-    CUniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!file)
-        return Failure(EReport::SaveFailed, ECause::CannotCreate, errno);
+    // The old file stays as it was until the new one is complete.
+    CReplacingFile file;
+    if (!file.Open(path))
+        return Failure(EReport::SaveFailed, ECause::CannotCreate, file.LastError());
 
     // One copy under the store's lock, and a header that counts exactly what was copied, so
     // that appends or a trim on the reader thread cannot mix old and new data into the file.
@@ -140,10 +126,8 @@ CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path)
     char header[40];
     const int headerSize = std::snprintf(header, sizeof header, ";KOB, Version=1, Size=%08u\r\n",
                                          static_cast<unsigned>(units.size()));
-    int error = 0;
-    if (!WriteAll(file.Get(), reinterpret_cast<const unsigned char*>(header),
-                  static_cast<std::size_t>(headerSize), error))
-        return Failure(EReport::SaveFailed, ECause::WriteError, error);
+    if (!file.Write(header, static_cast<std::size_t>(headerSize)))
+        return Failure(EReport::SaveFailed, ECause::WriteError, file.LastError());
 
     std::vector<unsigned char> bytes(kChunkBytes);
     for (std::size_t first = 0; first < units.size(); first += kChunkUnits) {
@@ -152,13 +136,11 @@ CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path)
             bytes[2 * i] = static_cast<unsigned char>(units[first + i] & 0xFF);
             bytes[2 * i + 1] = static_cast<unsigned char>(units[first + i] >> 8);
         }
-        if (!WriteAll(file.Get(), bytes.data(), 2 * count, error))
-            return Failure(EReport::SaveFailed, ECause::WriteError, error);
+        if (!file.Write(bytes.data(), 2 * count))
+            return Failure(EReport::SaveFailed, ECause::WriteError, file.LastError());
     }
-
-    // A failing close can mean that written data never reached the disk.
-    if (::close(file.Release()) != 0)
-        return Failure(EReport::SaveFailed, ECause::WriteError, errno);
+    if (!file.Commit())
+        return Failure(EReport::SaveFailed, ECause::WriteError, file.LastError());
     return {};
 }
 
@@ -171,8 +153,11 @@ CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0)
         return Failure(EReport::OpenFailed, ECause::CannotOpen, errno);
+    // Only a regular file is a log: a FIFO or a device would give whatever it happens to hold.
     if (S_ISDIR(info.st_mode))
         return Failure(EReport::OpenFailed, ECause::CannotOpen, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return Failure(EReport::OpenFailed, ECause::CannotOpen, EINVAL);
 
     bag.Clear();
     unsigned char window[kTermLogHeaderWindow];
@@ -194,7 +179,7 @@ CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
     // store can keep.
     const auto announced = static_cast<std::uint64_t>(header.count);
     const std::uint64_t fileUnits =
-        S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(header.dataOffset)
+        info.st_size > static_cast<off_t>(header.dataOffset)
             ? static_cast<std::uint64_t>(info.st_size - static_cast<off_t>(header.dataOffset)) / 2
             : 0;
     bag.Reserve(static_cast<std::uint32_t>(

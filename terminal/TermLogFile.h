@@ -20,9 +20,9 @@ struct CTermLogResult {
     };
     enum class ECause {
         None,
-        CannotCreate,  // the file could not be created for writing (error)
-        WriteError,    // writing or closing failed part way (error)
-        CannotOpen,    // the file could not be opened for reading (error)
+        CannotCreate,  // the file could not be created for writing, or may not be (error)
+        WriteError,    // writing, flushing or replacing the old file failed (error)
+        CannotOpen,    // the file could not be opened for reading, or is no log (error)
         ReadError,     // reading failed (error)
         NegativeCount, // the header announces a negative number of units
         NoLineEnd,     // the header has no LF in its first 49 bytes
@@ -52,11 +52,15 @@ inline constexpr std::size_t kTermLogHeaderWindow = 49;
 // ends at a zero byte.
 CTermLogHeader ParseTermLogHeader(std::string_view window);
 
-// Writes the units that bag holds at the moment of the call to path, replacing the file.
+// Writes the units that bag holds at the moment of the call to path. The file there is replaced
+// only by a complete new one: after a failure it is as it was. A symbolic link stays and its
+// file is replaced; a folder is refused with EISDIR, any other file that is not a regular one
+// (a FIFO, a device) with EINVAL.
 CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path);
 // Clears bag and fills it from path. A file without a recognisable header (an empty one, one of
 // another program or version) leaves bag empty and succeeds. A failed read leaves bag empty; a
-// file that cannot be opened leaves it untouched.
+// file that cannot be opened leaves it untouched; so does one that is not a regular file
+// (EISDIR for a folder, EINVAL otherwise).
 CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path);
 
 // The name the user chose, with ".kob" added when its last component has no extension.

@@ -2,13 +2,18 @@
 // the backup before a read and bad input.
 #include "strings/CStringStores.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +82,15 @@ protected:
         set.RemoveAll();
         set.Normalize();
         return set.ReadChosenFile(m_path, CStringStores::EReadMode::Overwrite);
+    }
+
+    // The names in the folder: a temporary file left behind shows here.
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
     }
 
     CTempDir m_dir;
@@ -207,14 +221,19 @@ TEST_F(StringFileTest, IdentifiersAreAdoptedOnlyWhenFree)
                           + "Group02Guid    =\tCCCCCCCC-1111-4222-8333-444444444444\r\n"
                           + "Group02Title   =\tfree\r\n"
                           + "Group03Guid    =\tgarbage\r\n"
-                          + "Group03Title   =\tbad id\r\n");
+                          + "Group03Title   =\tbad id\r\n"
+                          // taken by group 2 of this very file
+                          + "Group04Guid    =\tcccccccc-1111-4222-8333-444444444444\r\n"
+                          + "Group03String02=\tback to group 3\r\n");
     ASSERT_TRUE(set.ReadChosenFile(m_path, CStringStores::EReadMode::Import));
-    ASSERT_EQ(set.GetCount(), 5);
+    ASSERT_EQ(set.GetCount(), 6);
     EXPECT_NE(set.GetAt(2).GetGuidText(), kGuidA);
     EXPECT_EQ(set.GetAt(3).GetGuidText(), "CCCCCCCC-1111-4222-8333-444444444444");
     EXPECT_EQ(set.GetAt(3).GetTitle(), "free") << "later lines still reach the adopted group";
     EXPECT_EQ(set.GetAt(4).GetTitle(), "bad id");
     EXPECT_FALSE(set.GetAt(4).GetGuidText().empty());
+    EXPECT_NE(set.GetAt(5).GetGuidText(), set.GetAt(3).GetGuidText());
+    EXPECT_EQ(set.GetAt(4).GetString(2), "back to group 3");
     EXPECT_EQ(set.GetCurrent(), &set.GetAt(4));
 }
 
@@ -327,6 +346,64 @@ TEST_F(StringFileTest, FileErrorsNameTheFile)
     EXPECT_NE(set.GetFileError().find("StringsSave.kos"), std::string::npos) << set.GetFileError();
     EXPECT_EQ(set.GetCount(), 3);
     EXPECT_EQ(set.GetAt(2).GetString(2), "unsaved");
+}
+
+// A disk that is full after 4 KB, made by a file size limit: the write fails and says so, and
+// the file written before is still whole, with no temporary file beside it.
+TEST_F(StringFileTest, AFailedWriteKeepsThePreviousFile)
+{
+    CStringStores set;
+    FillSample(set);
+    ASSERT_TRUE(set.WriteFile(m_path, CStringStores::EWriteMode::AllGroups));
+    const std::string previous = ReadText(m_path);
+
+    for (int i = 0; i < 20; ++i)
+        set.AddNew().SetString(2, std::string(200, 'n'));
+    const std::string expected =
+        "An error occurred while writing " + m_path + ".\n" + std::strerror(EFBIG);
+    const int result = RunInChild(
+        [&] {
+            if (set.WriteFile(m_path, CStringStores::EWriteMode::AllGroups))
+                return 1;
+            return set.GetFileError() == expected ? 0 : 2;
+        },
+        {.fileSizeBytes = 4096});
+    EXPECT_EQ(result, 0) << "1: the write succeeded, 2: another error text";
+    EXPECT_TRUE(ReadText(m_path) == previous) << "now " << ReadText(m_path).size() << " bytes";
+    EXPECT_EQ(Names(), std::set<std::string>{"strings.kos"});
+}
+
+// A FIFO chosen as a string file is refused at once, not read once a writer comes; so is
+// anything else that is not a regular file.
+TEST_F(StringFileTest, WhatIsNotARegularFileIsRefused)
+{
+    const std::string fifo = m_dir.File("fifo.kos");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // First in a child, which is ended should the read wait for a writer.
+    ASSERT_EQ(RunInChild([&] {
+                  CStringStores set;
+                  return set.ReadFile(fifo) ? 1 : 0;
+              }),
+              0)
+        << "reading a FIFO blocked or succeeded";
+
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "Invalid argument"},
+        {"/dev/null", "Invalid argument"},
+        {m_dir.Path(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        CStringStores set;
+        EXPECT_FALSE(set.ReadFile(path));
+        EXPECT_EQ(set.GetFileError(), path + " could not be opened.\n" + reason);
+    }
+
+    CStringStores set;
+    FillSample(set);
+    EXPECT_FALSE(set.ReadChosenFile(fifo, CStringStores::EReadMode::Overwrite));
+    EXPECT_EQ(set.GetCount(), 2) << "nothing is replaced";
+    EXPECT_EQ(Names(), (std::set<std::string>{"fifo.kos"})) << "and no backup written";
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "platform/sys/CThread.h"
 #include "terminal/CTermDataBag.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <iterator>
@@ -57,6 +59,13 @@ protected:
     {
         WriteBytes(m_dir.File("plain"), "x");
         return m_dir.File("plain/x.kob");
+    }
+
+    std::string MakeFifo()
+    {
+        const std::string fifo = m_dir.File("fifo.kob");
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        return fifo;
     }
 
     CTempDir m_dir;
@@ -284,6 +293,8 @@ TEST_F(TermLogFileTest, PathsThatCannotBeRead)
         {m_dir.File("missing.kob"), ECause::CannotOpen, ENOENT},
         {m_dir.Path(), ECause::CannotOpen, EISDIR},
         {BelowAFile(), ECause::CannotOpen, ENOTDIR},
+        {MakeFifo(), ECause::CannotOpen, EINVAL},
+        {"/dev/zero", ECause::CannotOpen, EINVAL},
         // The kernel refuses to read this process's memory at address 0.
         {"/proc/self/mem", ECause::ReadError, EIO},
     };
@@ -301,6 +312,10 @@ TEST_F(TermLogFileTest, PathsThatCannotBeRead)
 TEST_F(TermLogFileTest, SaveFailures)
 {
     m_bag.AddUnit(DIR_TX | 'a');
+    const std::string fifo = MakeFifo();
+    // Opening a FIFO for writing waits for a reader: in a child, so that a hang ends.
+    ASSERT_EQ(RunInChild([&] { return SaveTermLogFile(m_bag, fifo).Succeeded() ? 1 : 0; }), 0)
+        << "saving onto a FIFO blocked or succeeded";
     struct Case {
         std::string path;
         ECause cause;
@@ -310,8 +325,9 @@ TEST_F(TermLogFileTest, SaveFailures)
         {m_dir.Path(), ECause::CannotCreate, EISDIR},
         {BelowAFile(), ECause::CannotCreate, ENOTDIR},
         {m_dir.File("no/such/folder.kob"), ECause::CannotCreate, ENOENT},
-        // A device that takes no data: the header write fails.
-        {"/dev/full", ECause::WriteError, ENOSPC},
+        // What is not a regular file is neither written nor replaced.
+        {fifo, ECause::CannotCreate, EINVAL},
+        {"/dev/full", ECause::CannotCreate, EINVAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -320,6 +336,30 @@ TEST_F(TermLogFileTest, SaveFailures)
         EXPECT_EQ(result.cause, c.cause);
         EXPECT_EQ(result.error, c.error);
     }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
+// A disk that is full after 4 KB, made by a file size limit: the save fails part way and the
+// file saved before is still there, whole, with no temporary file beside it.
+TEST_F(TermLogFileTest, AFailedSaveKeepsThePreviousFile)
+{
+    m_bag.AddUnits(std::vector<TermUnit>(100, DIR_RX | 'o').data(), 100);
+    ASSERT_TRUE(SaveTermLogFile(m_bag, m_path).Succeeded());
+    const std::string previous = ReadBytes(m_path);
+
+    m_bag.AddUnits(std::vector<TermUnit>(10000, DIR_TX | 'n').data(), 10000);
+    const int error = RunInChild(
+        [&] {
+            const CTermLogResult result = SaveTermLogFile(m_bag, m_path);
+            return result.cause == ECause::WriteError ? result.error : 0;
+        },
+        {.fileSizeBytes = 4096});
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_TRUE(ReadBytes(m_path) == previous) << "now " << ReadBytes(m_path).size() << " bytes";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"trace.kob"});
 }
 
 TEST_F(TermLogFileTest, SaveReplacesAnOlderLongerFile)
