@@ -37,13 +37,30 @@ bool ReadHyphen(std::string_view text, std::size_t& pos)
 
 } // namespace
 
+namespace {
+
+// Identifiers need to be unique, not secret: a generator seeded once per thread from the
+// system's entropy is enough, and far cheaper than asking the system for every identifier.
+std::mt19937_64& IdentifierGenerator()
+{
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device source;
+        std::seed_seq seed{source(), source(), source(), source(),
+                           source(), source(), source(), source()};
+        return std::mt19937_64(seed);
+    }();
+    return generator;
+}
+
+} // namespace
+
 CGuid CGuid::Create()
 {
-    std::random_device source;
+    std::mt19937_64& generator = IdentifierGenerator();
     std::array<std::uint8_t, 16> bytes;
-    for (std::size_t i = 0; i < bytes.size(); i += 4) {
-        const std::uint32_t word = source();
-        for (std::size_t k = 0; k < 4; ++k)
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t word = generator();
+        for (std::size_t k = 0; k < 8; ++k)
             bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
