@@ -138,8 +138,7 @@ bool CComm2::ApplySettings()
 
 bool CComm2::Close()
 {
-    if (!m_bOpen)
-        return true;
+    const CCloseScope closing(*this);
     m_hAbort.Set();
     StopReader(true);
     std::unique_lock lock(m_deviceMutex);
@@ -180,7 +179,7 @@ int CComm2::Read(unsigned char* buffer, int count)
         Fail(EBADF);
         return 0;
     }
-    return ReadLocked(buffer, count, m_timeouts);
+    return ReadLocked(buffer, count, Timeouts());
 }
 
 // The read time-outs: interval kMaxDword with both totals 0 returns at once; interval and
@@ -198,6 +197,8 @@ int CComm2::ReadLocked(unsigned char* buffer, int count, const CCommTimeouts& ti
         : TotalLimitMs(timeouts.readTotalMultiplier, timeouts.readTotalConstant, count);
     const bool useInterval = !firstByteOnly && timeouts.readInterval != 0 &&
                              timeouts.readInterval != kMaxDword;
+    // Beyond the int range a wait would count as one without limit.
+    const int intervalMs = static_cast<int>(std::min<std::uint32_t>(timeouts.readInterval, 0x7fffffff));
     const long long startMs = NowMs();
     int got = 0;
     for (;;) {
@@ -211,8 +212,7 @@ int CComm2::ReadLocked(unsigned char* buffer, int count, const CCommTimeouts& ti
             return got;
         int waitMs = totalMs < 0 ? -1 : MsUntil(startMs + totalMs);
         if (useInterval && got > 0)
-            waitMs = waitMs < 0 ? static_cast<int>(timeouts.readInterval)
-                                : std::min<int>(waitMs, static_cast<int>(timeouts.readInterval));
+            waitMs = waitMs < 0 ? intervalMs : std::min(waitMs, intervalMs);
         if (waitMs == 0 || !WaitDevice(false, waitMs))
             return got;
     }
@@ -308,11 +308,12 @@ bool CComm2::WriteBytes(const unsigned char* data, int count, bool wait)
         return true;
     if (!data || count < 0)
         return Fail(EINVAL);
+    const CCommTimeouts timeouts = Timeouts();
     std::shared_lock lock(m_deviceMutex);
     if (!m_bOpen)
         return Fail(EBADF);
     const long long limitMs =
-        TotalLimitMs(m_timeouts.writeTotalMultiplier, m_timeouts.writeTotalConstant, count);
+        TotalLimitMs(timeouts.writeTotalMultiplier, timeouts.writeTotalConstant, count);
     const long long deadlineMs = !wait ? NowMs() : (limitMs < 0 ? -1 : NowMs() + limitMs);
     int sent = 0;
     while (sent < count) {
@@ -393,9 +394,17 @@ bool CComm2::SetTimeouts(const CCommTimeouts* pTimeouts)
 {
     if (!pTimeouts)
         return Fail(EINVAL);
-    std::unique_lock lock(m_deviceMutex);
-    m_timeouts = *pTimeouts;
+    {
+        std::lock_guard lock(m_timeoutsMutex);
+        m_timeouts = *pTimeouts;
+    }
     return m_bOpen || Fail(EBADF);
+}
+
+CCommTimeouts CComm2::Timeouts() const
+{
+    std::lock_guard lock(m_timeoutsMutex);
+    return m_timeouts;
 }
 
 int CComm2::GetErrorMessageId() const
@@ -471,12 +480,25 @@ bool CComm2::ClearDtr()
     return SetLine(EModemLine::Dtr, false);
 }
 
-int CComm2::ReaderReadAvailable(unsigned chunk)
+std::shared_lock<std::shared_mutex> CComm2::LockOpenDevice() const
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_bOpen)
-        return 0;
-    return ReadAvailableLocked(m_pReaderBuffer.get(), static_cast<int>(chunk), true);
+        lock.unlock();
+    return lock;
+}
+
+int CComm2::ReaderReadAvailable(unsigned chunk)
+{
+    const auto device = LockOpenDevice();
+    return device ? ReadAvailableLocked(m_pReaderBuffer.get(), static_cast<int>(chunk), true) : 0;
+}
+
+int CComm2::ReaderInQueueCount()
+{
+    const auto device = LockOpenDevice();
+    int queued = 0;
+    return device && m_pDevice->InQueueCount(queued) ? queued : 0;
 }
 
 std::uint32_t CComm2::WaitMaskFor(std::uint32_t userMask) const
@@ -510,7 +532,10 @@ std::uint32_t CComm2::ReaderRun()
     int fd = -1;
     bool sampling = false;
     {
-        std::shared_lock lock(m_deviceMutex);
+        const auto device = LockOpenDevice();
+        // Closed before the loop began: its stop request is on the way.
+        if (!device)
+            return 0;
         fd = m_pDevice->Fd();
         sampling = m_pDevice->CanSampleLineState();
     }
@@ -561,11 +586,13 @@ std::uint32_t CComm2::ReaderRun()
         std::uint32_t events = wake.outcome == EWaitOutcome::Ready ? kEvRxChar : 0;
         if (timed && NowMs() >= nextSampleMs) {
             nextSampleMs = NowMs() + kLineSampleMs;
-            if (sampling)
-                events |= m_pDevice->TakeCommEvents(waitMask);
+            if (sampling) {
+                if (const auto device = LockOpenDevice())
+                    events |= m_pDevice->TakeCommEvents(waitMask);
+            }
             if (heldBytes >= 0) {
-                int queued = 0;
-                if (!m_pDevice->InQueueCount(queued) || queued == 0)
+                const int queued = ReaderInQueueCount();
+                if (queued == 0)
                     heldBytes = -1;
                 else if (queued > heldBytes)
                     events |= kEvRxChar;
@@ -593,20 +620,25 @@ std::uint32_t CComm2::ReaderRun()
         }
         if (events & kModemEvents) {
             std::uint32_t status = 0;
-            m_pDevice->GetModemStatus(status);
-            m_modemStatus = status;
+            if (const auto device = LockOpenDevice()) {
+                m_pDevice->GetModemStatus(status);
+                m_modemStatus = status;
+            }
         }
-        if ((events & userMask) && HasEventCallback()) {
+        if (events & userMask) {
             DeliverEvent(events, 0);
+            // The announced bytes are the caller's, with or without an event callback: polling
+            // the device for them again would wake this loop at once, over and over.
             if ((events & userMask & kEvRxChar) && heldBytes < 0) {
-                int queued = 0;
-                if (m_pDevice->InQueueCount(queued) && queued > 0)
+                const int queued = ReaderInQueueCount();
+                if (queued > 0)
                     heldBytes = queued;
             }
         }
         if (events & kEvErr) {
             std::uint32_t errors = 0;
-            m_pDevice->ClearCommError(errors);
+            if (const auto device = LockOpenDevice())
+                m_pDevice->ClearCommError(errors);
             if (errors != 0)
                 m_commErrors = errors;
             if (++errorCount > kErrorBurstLimit) {
@@ -616,8 +648,7 @@ std::uint32_t CComm2::ReaderRun()
         }
         // A device that hung up stays readable; once its last bytes are taken the loop ends.
         if (wake.outcome == EWaitOutcome::Ready && wake.hangup && running) {
-            int queued = 0;
-            const bool drained = !m_pDevice->InQueueCount(queued) || queued == 0;
+            const bool drained = ReaderInQueueCount() == 0;
             const bool readsData = (waitMask & kEvRxChar) && !(userMask & kEvRxChar);
             if (drained || !readsData) {
                 result = EIO;

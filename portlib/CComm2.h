@@ -8,6 +8,7 @@
 #include "portlib/CPort.h"
 
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 class CSerialDevice;
@@ -52,7 +53,6 @@ protected:
     CDcbRecord m_dcb;
     // Line errors (kCe... bits) of the last error query.
     std::atomic<std::uint32_t> m_commErrors{0};
-    CCommTimeouts m_timeouts;
 
 private:
     bool Fail(int error);
@@ -68,6 +68,13 @@ private:
     bool WriteBytes(const unsigned char* data, int count, bool wait);
     bool ReserveReaderBuffer(unsigned chunk);
     std::uint32_t WaitMaskFor(std::uint32_t userMask) const;
+    // The shared device lock, held only while the port is open (test it before use): the
+    // reader's device queries take it like every transfer, as an open may replace the device.
+    std::shared_lock<std::shared_mutex> LockOpenDevice() const;
+    // The driver's input count for the reader; 0 when the port is closed or the query failed.
+    int ReaderInQueueCount();
+    // A copy for one transfer: time-outs set meanwhile apply to the next one.
+    CCommTimeouts Timeouts() const;
 
     std::unique_ptr<CSerialDevice> m_pDevice;
     // Transfers share the device; opening and closing it take it alone, so a close waits
@@ -76,6 +83,9 @@ private:
     std::atomic<bool> m_bOpen{false};
     std::atomic<bool> m_bDsrFlow{false};
     std::atomic<int> m_lastError{0};
+    // The time-outs have a lock of their own, so setting them never waits for a transfer.
+    mutable std::mutex m_timeoutsMutex;
+    CCommTimeouts m_timeouts;
     std::unique_ptr<unsigned char[]> m_pReaderBuffer;
     unsigned m_readerCapacity = 0;
 };

@@ -152,13 +152,17 @@ bool CPort::ClearDtr()
 bool CPort::StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
                          CPortEventCallback* pEventCallback, std::uint32_t eventMask)
 {
+    std::lock_guard lock(m_readerStateMutex);
+    // The callbacks that a closing port's stop cleared stay cleared.
+    if (m_closeCount > 0)
+        return false;
     m_readChunk = readChunk;
     m_pDataCallback = pDataCallback;
     m_pEventCallback = pEventCallback;
     m_eventMask = eventMask;
     if (m_bReading)
         m_hRestart.Set();
-    return StartReader();
+    return StartReaderLocked();
 }
 
 bool CPort::IsSerial() const
@@ -178,16 +182,21 @@ void CPort::SetThreadMan(CThreadMan* pThreadMan)
 
 bool CPort::StartReader()
 {
+    std::lock_guard lock(m_readerStateMutex);
+    return StartReaderLocked();
+}
+
+// The abort event is left alone: a close sets it and only the next open resets it, so that a
+// caller-side transfer that starts during the close ends at once.
+bool CPort::StartReaderLocked()
+{
+    if (m_closeCount > 0)
+        return false;
     if (m_bReading || !IsOpen())
         return true;
-    {
-        std::lock_guard lock(m_readerStateMutex);
-        m_bRunning = false;
-        m_bStopped = false;
-    }
+    m_bStopped = false;
     m_bStopRequested = false;
     m_hStopRequest.Reset();
-    m_hAbort.Reset();
     m_hRestart.Reset();
     m_bReading = true;
     if (m_pThreadMan)
@@ -197,16 +206,23 @@ bool CPort::StartReader()
 
 bool CPort::StopReader(bool pumpMessages)
 {
-    if (!m_bReading)
-        return true;
-    m_pDataCallback = nullptr;
-    m_pEventCallback = nullptr;
-    m_bReading = false;
-    m_bStopRequested = true;
-    m_hStopRequest.Set();
-    // Without a worker no loop runs; on the worker itself (a callback that closes the port)
-    // the loop sees the stop request once the callback returns.
-    if (m_pThreadMan && m_pThreadMan->IsRunning() && !m_pThreadMan->IsWorkerThread())
+    bool loopOwed = false;
+    {
+        std::lock_guard lock(m_readerStateMutex);
+        if (m_bReading) {
+            m_pDataCallback = nullptr;
+            m_pEventCallback = nullptr;
+            m_bReading = false;
+            m_bStopRequested = true;
+            m_hStopRequest.Set();
+        }
+        loopOwed = !m_bStopped;
+    }
+    // Without a loop the worker is not looked at: a port may outlive it (a destructor's
+    // close). Without a worker no loop runs; on the worker itself (a callback that closes the
+    // port) the loop sees the stop request once the callback returns. Any other thread waits
+    // for that loop, whether or not this call stopped it.
+    if (loopOwed && m_pThreadMan && m_pThreadMan->IsRunning() && !m_pThreadMan->IsWorkerThread())
         WaitStopped(pumpMessages);
     return true;
 }
@@ -230,6 +246,18 @@ void CPort::WaitStopped(bool pumpMessages)
         PumpMessages();
         lock.lock();
     }
+}
+
+CPort::CCloseScope::CCloseScope(CPort& port) : m_port(port)
+{
+    std::lock_guard lock(m_port.m_readerStateMutex);
+    ++m_port.m_closeCount;
+}
+
+CPort::CCloseScope::~CCloseScope()
+{
+    std::lock_guard lock(m_port.m_readerStateMutex);
+    --m_port.m_closeCount;
 }
 
 std::uint32_t CPort::ReaderThreadBody()

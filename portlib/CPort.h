@@ -33,6 +33,8 @@ public:
                       std::uint32_t eventMask);
     // Pushes the owner's parameters to the device.
     virtual bool ApplySettings();
+    // Ends the reader and closes the device. Off the worker it waits, also on a closed port,
+    // for a loop that a callback's own close left running.
     virtual bool Close();
     virtual bool SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize);
     // Up to count bytes, waiting as the time-outs say.
@@ -61,7 +63,8 @@ public:
     virtual bool ClearRts();
     virtual bool SetDtr();
     virtual bool ClearDtr();
-    // Stores callbacks, chunk and mask; a running reader takes them over (restart).
+    // Stores callbacks, chunk and mask; a running reader takes them over (restart). Refused
+    // (false) while the port is closing.
     virtual bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
                               CPortEventCallback* pEventCallback, std::uint32_t eventMask);
     virtual bool IsSerial() const;
@@ -70,10 +73,13 @@ public:
     void SetThreadMan(CThreadMan* pThreadMan);
     CThreadMan* GetThreadMan() const { return m_pThreadMan; }
 
-    // Wakes the worker to run the reader loop; true also when it runs already.
+    // Wakes the worker to run the reader loop; true also when it runs already, false while
+    // the port is closing.
     bool StartReader();
     // Clears the callbacks, ends the loop and waits for it: with pumpMessages until it has
-    // ended, dispatching the caller's messages meanwhile; otherwise at most 1000 ms.
+    // ended, dispatching the caller's messages meanwhile; otherwise at most 1000 ms. Off the
+    // worker it also waits for a loop that a stop on the worker (a callback that closed the
+    // port) left running.
     bool StopReader(bool pumpMessages);
     bool IsReading() const { return m_bReading.load(); }
     // The loop runs on the worker now; it may have ended by itself (device gone, failure)
@@ -89,6 +95,20 @@ protected:
     static constexpr std::size_t kReaderRestart = 2;
     // The reader failed in a way the platform has no code for.
     static constexpr std::uint32_t kInternalError = 1359;
+
+    // Held by Close across the reader's stop: StartReading and StartReader refuse meanwhile, so
+    // that a handler the stop's message pumping runs, or another thread, cannot start the
+    // reader again under the close.
+    class CCloseScope {
+    public:
+        explicit CCloseScope(CPort& port);
+        ~CCloseScope();
+        CCloseScope(const CCloseScope&) = delete;
+        CCloseScope& operator=(const CCloseScope&) = delete;
+
+    private:
+        CPort& m_port;
+    };
 
     // The reader loop; 0 for a normal stop, else the error code.
     virtual std::uint32_t ReaderRun();
@@ -118,6 +138,7 @@ protected:
     std::atomic<std::uint32_t> m_eventMask{0};
 
 private:
+    bool StartReaderLocked();
     void ReaderBegin();
     void ReaderEnd();
     void WaitStopped(bool pumpMessages);
@@ -125,11 +146,14 @@ private:
     CThreadMan* m_pThreadMan = nullptr;
     std::atomic<bool> m_bReading{false};
     std::atomic<bool> m_bStopRequested{false};
-    // The loop's running and stopped marks. A mutex, not an event: the port may be destroyed
-    // as soon as a stopping thread sees "stopped", so the reader's last touch of the port
-    // must be one the waiter synchronises with.
+    // The loop's running and stopped marks, the closes in progress, and the start and stop
+    // transitions. A mutex, not an event: the port may be destroyed as soon as a stopping
+    // thread sees "stopped", so the reader's last touch of the port must be one the waiter
+    // synchronises with.
     std::mutex m_readerStateMutex;
     std::condition_variable m_readerStateChanged;
     bool m_bRunning = false;
-    bool m_bStopped = false;
+    // False from a start until the loop it asked for has ended.
+    bool m_bStopped = true;
+    int m_closeCount = 0;
 };

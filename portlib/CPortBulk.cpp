@@ -45,11 +45,12 @@ bool CPortBulk::OpenDevice(const std::string& path)
 
 bool CPortBulk::Close()
 {
-    if (!m_bReadPipeOpen)
-        return true;
+    const CCloseScope closing(*this);
     // A write in flight gives up first, so that the close does not wait for its time limit.
     m_hAbort.Set();
     StopReader(true);
+    if (!m_bReadPipeOpen)
+        return true;
     {
         std::unique_lock lock(m_deviceMutex);
         m_pDevice.reset();

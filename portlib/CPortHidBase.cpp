@@ -66,11 +66,12 @@ bool CPortHidBase::StartReading(CPortDataCallback* pDataCallback, unsigned readC
 
 bool CPortHidBase::Close()
 {
-    if (!m_bOpen)
-        return true;
+    const CCloseScope closing(*this);
     // A write in flight gives up first, so that the close does not wait for it.
     m_hAbort.Set();
     StopReader(true);
+    if (!m_bOpen)
+        return true;
     {
         std::unique_lock lock(m_deviceMutex);
         m_pDevice.reset();
@@ -150,7 +151,7 @@ bool CPortHidBase::WriteFormatted(const CHidReportFormat& format, const unsigned
 {
     if (count <= 0)
         return count == 0;
-    const int pieceLength = OutputReportLength() - format.pieceReserve;
+    const int pieceLength = std::min(OutputReportLength() - format.pieceReserve, format.maxPayload);
     if (!data || pieceLength <= 0 || !IsOpen())
         return false;
     for (int sent = 0; sent < count;) {

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-// The output report layout of a device class: a header written for the payload length, and how
-// many bytes of the report a piece of a longer write leaves unused.
+// The output report layout of a device class: a header written for the payload length, how
+// many bytes of the report a piece of a longer write leaves unused, and the longest payload the
+// header's length byte can tell.
 struct CHidReportFormat {
     int headerLength = 0;
     int pieceReserve = 0;
     void (*makeHeader)(unsigned char* header, int payloadLength) = nullptr;
+    int maxPayload = 255;
 };
 
 class CPortHidBase : public CPortUsbBase {
@@ -58,9 +60,9 @@ protected:
                     int headerLength);
     // One report with the payload after its header.
     bool SendFormatted(const CHidReportFormat& format, const unsigned char* payload, int length);
-    // data in pieces of at most the output report length − pieceReserve bytes, one report each,
-    // in order. A failed piece does not hold up the ones after it; false only when the
-    // reports have no room for a piece at all or the port is closed.
+    // data in pieces of at most the output report length − pieceReserve bytes and at most
+    // maxPayload, one report each, in order. A failed piece does not hold up the ones after
+    // it; false only when the reports have no room for a piece at all or the port is closed.
     bool WriteFormatted(const CHidReportFormat& format, const unsigned char* data, int count);
     // The payload of an input report whose length byte is at lengthOffset, limited to the
     // bytes the report holds after payloadOffset.

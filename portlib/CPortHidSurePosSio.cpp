@@ -22,7 +22,8 @@ void MakeHeader(unsigned char* header, int payloadLength)
     header[4] = 0x00;
 }
 
-constexpr CHidReportFormat kFormat = {5, 5, MakeHeader};
+// The length byte carries the payload length + 4.
+constexpr CHidReportFormat kFormat = {5, 5, MakeHeader, 251};
 
 // Byte 1 of the transfer; a transfer of several 3-byte status reports ORs them all.
 std::uint8_t StatusOf(const unsigned char* data, unsigned count)

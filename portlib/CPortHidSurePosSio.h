@@ -16,7 +16,7 @@ public:
 
     bool ApplySettings() override;
     bool WriteByte(int byte) override;
-    // Pieces of up to the output report length − 5 bytes, one report each.
+    // Pieces of up to the output report length − 5 bytes and at most 251, one report each.
     bool Write(const unsigned char* data, int count) override;
 
 protected:

@@ -31,10 +31,8 @@ bool CPortUsbBase::SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize)
     // The worker puts into the ring while reading.
     if (IsReading() || inQueueSize == 0 || inQueueSize > 0x7FFFFFFF)
         return false;
-    auto ring = std::make_unique<CRxRing>(static_cast<int>(inQueueSize));
-    if (!ring->IsValid())
+    if (!m_pRing->Resize(static_cast<int>(inQueueSize)))
         return false;
-    m_pRing = std::move(ring);
     m_inQueueSize = inQueueSize;
     m_outQueueSize = outQueueSize;
     return true;

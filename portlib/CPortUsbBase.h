@@ -19,7 +19,7 @@ public:
     explicit CPortUsbBase(CDcb* pOwner);
     ~CPortUsbBase() override;
 
-    // Replaces the receive ring by one of inQueueSize bytes; refused while reading.
+    // Gives the receive ring inQueueSize bytes (what it held is dropped); refused while reading.
     bool SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize) override;
     int Read(unsigned char* buffer, int count) override;
     int ReadAvailable(unsigned char* buffer, int maximum) override;
@@ -68,5 +68,7 @@ protected:
 
     CCommTimeouts m_usbTimeouts;
     std::atomic<std::uint32_t> m_intervalTimer{kMaxDword};
-    std::unique_ptr<CRxRing> m_pRing;
+    // The ring lives as long as the port (a resize keeps the object), so callers that wait in
+    // it and the reader need no lock around the pointer.
+    const std::unique_ptr<CRxRing> m_pRing;
 };

@@ -25,6 +25,18 @@ CRxRing::CRxRing(int capacity)
 {
 }
 
+bool CRxRing::IsValid() const
+{
+    std::lock_guard lock(m_lock);
+    return m_pData != nullptr && m_hDataEvent.IsValid();
+}
+
+int CRxRing::Capacity() const
+{
+    std::lock_guard lock(m_lock);
+    return m_capacity;
+}
+
 int CRxRing::FillLevel() const
 {
     std::lock_guard lock(m_lock);
@@ -47,11 +59,30 @@ void CRxRing::Reset()
     m_wakeLevel = kNobodyWaits;
 }
 
+bool CRxRing::Resize(int capacity)
+{
+    if (capacity <= 0)
+        return false;
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity) + 1]);
+    if (!data)
+        return false;
+    std::lock_guard lock(m_lock);
+    m_pData = std::move(data);
+    m_capacity = capacity;
+    m_head = 0;
+    m_tail = 0;
+    m_free = capacity;
+    m_bOverflow = false;
+    return true;
+}
+
 int CRxRing::Put(const unsigned char* data, int count)
 {
-    if (!data || count <= 0 || !m_pData)
+    if (!data || count <= 0)
         return 0;
     std::lock_guard lock(m_lock);
+    if (!m_pData)
+        return 0;
     if (m_free < count) {
         m_bOverflow = true;
         return 0;
@@ -74,9 +105,11 @@ int CRxRing::GetByte()
 
 int CRxRing::Get(unsigned char* buffer, int maximum)
 {
-    if (!buffer || !m_pData)
+    if (!buffer)
         return 0;
     std::lock_guard lock(m_lock);
+    if (!m_pData)
+        return 0;
     const int count = std::min(maximum, FillLevelLocked());
     if (count <= 0)
         return 0;

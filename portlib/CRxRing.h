@@ -17,13 +17,16 @@ public:
     CRxRing(const CRxRing&) = delete;
     CRxRing& operator=(const CRxRing&) = delete;
 
-    bool IsValid() const { return m_pData != nullptr && m_hDataEvent.IsValid(); }
-    int Capacity() const { return m_capacity; }
+    bool IsValid() const;
+    int Capacity() const;
     int FillLevel() const;
     bool HasOverflowed() const;
 
     // Empties the ring and clears the overflow mark.
     void Reset();
+    // Empties the ring into a new buffer of capacity bytes; false (ring unchanged) when that
+    // cannot be had. The ring object stays, so a reader that waits in it meanwhile is safe.
+    bool Resize(int capacity);
     // All count bytes, or none when they do not fit (the transfer is dropped whole): count or 0.
     int Put(const unsigned char* data, int count);
     // One byte (0-255), -1 when the ring is empty.
@@ -54,7 +57,7 @@ private:
     CCommTimeouts m_timeouts;
     std::uint32_t m_waitTotal = 0;
     std::uint32_t m_intervalLeft = 0;
-    const int m_capacity;
+    int m_capacity;
     int m_head = 0;
     int m_tail = 0;
     int m_free = 0;

@@ -24,8 +24,11 @@ CDeviceMonitor::~CDeviceMonitor()
 
 bool CDeviceMonitor::Start()
 {
-    if (m_thread.IsRunning())
-        return true;
+    if (m_thread.IsRunning()) {
+        if (!m_bThreadEnded)
+            return true;
+        m_thread.Join();
+    }
     if (!m_stop.IsValid()) {
         m_lastError = m_stop.LastError();
         return false;
@@ -47,6 +50,7 @@ bool CDeviceMonitor::Start()
         for (const CDeviceRecord& record : records)
             m_known[record.sysPath] = record.devicePath;
     }
+    m_bThreadEnded = false;
     if (!m_thread.Start([this] { Run(); })) {
         m_lastError = m_thread.LastError();
         return false;
@@ -80,7 +84,7 @@ void CDeviceMonitor::Run()
     for (;;) {
         const CWaitResult result = WaitForAny(items, -1);
         if (result.outcome != EWaitOutcome::Ready || result.index == 0)
-            return;
+            break;
         if (result.index == 1) {
             HandleUevents();
         } else {
@@ -89,6 +93,7 @@ void CDeviceMonitor::Run()
             Deliver(changes);
         }
     }
+    m_bThreadEnded = true;
 }
 
 void CDeviceMonitor::HandleUevents()

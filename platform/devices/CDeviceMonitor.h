@@ -15,6 +15,7 @@
 #include "platform/sys/CEvent.h"
 #include "platform/sys/CThread.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,7 +39,7 @@ public:
 
     // Opens the uevent stream and inotify and starts the thread. Either side may be missing
     // (HasUevents(), HasInotify()); false only when neither works or the thread could not
-    // start (LastError()).
+    // start (LastError()). A thread that ended by itself (its wait failed) is started again.
     bool Start();
     void Stop();
 
@@ -66,5 +67,7 @@ private:
     std::map<std::string, std::string> m_known;
     CEvent m_stop;
     CThread m_thread;
+    // Set by the thread as it ends; a joinable thread may have ended long ago.
+    std::atomic<bool> m_bThreadEnded{false};
     int m_lastError = 0;
 };

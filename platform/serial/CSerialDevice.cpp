@@ -28,7 +28,7 @@ bool CSerialDevice::ClearCommError(std::uint32_t& errors, int* inQueue, int* out
 {
     {
         std::lock_guard lock(m_stateMutex);
-        SampleLocked();
+        SampleCountersLocked();
         errors = m_pendingErrors;
         m_pendingErrors = 0;
     }
@@ -79,57 +79,64 @@ void CSerialDevice::LatchErrors(std::uint32_t errors)
     m_pendingErrors |= errors;
 }
 
-// False when a query failed for another reason than "not supported" (device gone).
 bool CSerialDevice::SampleLocked()
 {
-    bool ok = true;
-    if (m_bModemLines) {
-        std::uint32_t status = 0;
-        switch (QueryModemLines(status)) {
-        case ELineQuery::Done:
-            m_pendingEvents |= ModemEvents(m_lastModemStatus, status);
-            m_lastModemStatus = status;
-            break;
-        case ELineQuery::Unsupported:
-            m_bModemLines = false;
-            break;
-        case ELineQuery::Failed:
-            ok = false;
-            break;
-        }
+    const bool modemLines = SampleModemLinesLocked();
+    return SampleCountersLocked() && modemLines;
+}
+
+bool CSerialDevice::SampleModemLinesLocked()
+{
+    if (!m_bModemLines)
+        return true;
+    std::uint32_t status = 0;
+    switch (QueryModemLines(status)) {
+    case ELineQuery::Done:
+        m_pendingEvents |= ModemEvents(m_lastModemStatus, status);
+        m_lastModemStatus = status;
+        return true;
+    case ELineQuery::Unsupported:
+        m_bModemLines = false;
+        return true;
+    case ELineQuery::Failed:
+        break;
     }
-    if (m_bCounters) {
-        CLineCounts counts;
-        switch (QueryLineCounts(counts)) {
-        case ELineQuery::Done: {
-            std::uint32_t errors = 0;
-            if (counts.frame != m_lastCounts.frame)
-                errors |= kCeFrame;
-            if (counts.overrun != m_lastCounts.overrun)
-                errors |= kCeOverrun;
-            if (counts.parity != m_lastCounts.parity)
-                errors |= kCeRxParity;
-            if (counts.bufferOverrun != m_lastCounts.bufferOverrun)
-                errors |= kCeRxOver;
-            if (errors)
-                m_pendingEvents |= kEvErr;
-            if (counts.brk != m_lastCounts.brk) {
-                errors |= kCeBreak;
-                m_pendingEvents |= kEvBreak;
-            }
-            if (counts.ring != m_lastCounts.ring)
-                m_pendingEvents |= kEvRing;
-            m_pendingErrors |= errors;
-            m_lastCounts = counts;
-            break;
+    return false;
+}
+
+bool CSerialDevice::SampleCountersLocked()
+{
+    if (!m_bCounters)
+        return true;
+    CLineCounts counts;
+    switch (QueryLineCounts(counts)) {
+    case ELineQuery::Done: {
+        std::uint32_t errors = 0;
+        if (counts.frame != m_lastCounts.frame)
+            errors |= kCeFrame;
+        if (counts.overrun != m_lastCounts.overrun)
+            errors |= kCeOverrun;
+        if (counts.parity != m_lastCounts.parity)
+            errors |= kCeRxParity;
+        if (counts.bufferOverrun != m_lastCounts.bufferOverrun)
+            errors |= kCeRxOver;
+        if (errors)
+            m_pendingEvents |= kEvErr;
+        if (counts.brk != m_lastCounts.brk) {
+            errors |= kCeBreak;
+            m_pendingEvents |= kEvBreak;
         }
-        case ELineQuery::Unsupported:
-            m_bCounters = false;
-            break;
-        case ELineQuery::Failed:
-            ok = false;
-            break;
-        }
+        if (counts.ring != m_lastCounts.ring)
+            m_pendingEvents |= kEvRing;
+        m_pendingErrors |= errors;
+        m_lastCounts = counts;
+        return true;
     }
-    return ok;
+    case ELineQuery::Unsupported:
+        m_bCounters = false;
+        return true;
+    case ELineQuery::Failed:
+        break;
+    }
+    return false;
 }

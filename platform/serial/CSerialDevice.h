@@ -58,7 +58,8 @@ public:
     virtual bool SetModemLine(EModemLine line, bool on) = 0;
 
     // Takes the line errors (kCe... bits) latched since the last call, and the queue counts
-    // when asked for.
+    // when asked for. It samples the line counters only: the modem lines can cost a USB
+    // control transfer (ftdi_sio, cp210x), and their events come from TakeCommEvents.
     bool ClearCommError(std::uint32_t& errors, int* inQueue = nullptr, int* outQueue = nullptr);
     // Samples the line state and takes the line events (kEv... bits other than data) seen
     // since the last call; events outside mask are dropped.
@@ -81,7 +82,10 @@ protected:
     void SetLastError(int error) noexcept { m_lastError.store(error, std::memory_order_relaxed); }
 
 private:
+    // False when a query failed for another reason than "not supported" (device gone).
     bool SampleLocked();
+    bool SampleModemLinesLocked();
+    bool SampleCountersLocked();
 
     mutable std::mutex m_stateMutex;
     bool m_bModemLines = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A joinable worker thread that its owner starts and joins; never detached.
 
+#include <cassert>
 #include <functional>
 #include <thread>
 
@@ -9,8 +10,14 @@ public:
     enum class EPriority { Normal, Highest };
 
     CThread() = default;
-    // Joins: the thread never outlives its owner. The owner signals it to stop first.
-    ~CThread() { Join(); }
+    // Joins: the thread never outlives its owner. The owner signals it to stop first. Never
+    // destroy a running CThread on its own thread: it cannot join itself, and std::thread
+    // ends a joinable thread's destruction in std::terminate.
+    ~CThread()
+    {
+        assert(!IsRunning() || !IsCurrent());
+        Join();
+    }
 
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -181,6 +183,28 @@ TEST(BulkPortTest, AWriteThatTimesOutIsCancelledAndThePortStaysUsable)
     EXPECT_FALSE(rig.Write("refused"));
     rig.fake.Deliver("reading goes on");
     EXPECT_EQ(rig.data.WaitFor(15), "reading goes on");
+}
+
+// The ring is resized in place: a caller that waits in Read meanwhile keeps a valid ring and
+// gets the bytes that come after.
+TEST(BulkPortTest, ResizingTheRingUnderABlockedReadKeepsTheReaderServed)
+{
+    CBulkRig rig;
+    CCommTimeouts longWait;
+    longWait.readTotalConstant = 5000;
+    ASSERT_TRUE(rig.port->SetTimeouts(&longWait));
+    auto reader = std::async(std::launch::async, [&rig] {
+        unsigned char buffer[5];
+        const int got = rig.port->Read(buffer, 5);
+        return std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(std::max(got, 0)));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(rig.port->SetQueueSizes(4096, 0));
+    ASSERT_TRUE(rig.port->OpenDevice(rig.fake.Path()));
+    rig.fake.Deliver("after");
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    EXPECT_EQ(reader.get(), "after");
+    EXPECT_FALSE(rig.port->SetQueueSizes(8192, 0)) << "refused while reading";
 }
 
 TEST(BulkPortTest, CloseAbortsAHangingWriteAndWakesABlockedReader)

@@ -43,6 +43,12 @@ std::vector<bool> CFakeLineState::DtrHistory() const
     return m_dtrHistory;
 }
 
+int CFakeLineState::ModemQueryCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_modemQueries;
+}
+
 bool CFakeSerialDevice::Open(const std::string& path)
 {
     int error = 0;
@@ -73,6 +79,7 @@ bool CFakeSerialDevice::SetModemLine(EModemLine line, bool on)
 ELineQuery CFakeSerialDevice::QueryModemLines(std::uint32_t& status)
 {
     std::lock_guard lock(m_pState->m_mutex);
+    ++m_pState->m_modemQueries;
     status = m_pState->m_modemStatus;
     return ELineQuery::Done;
 }

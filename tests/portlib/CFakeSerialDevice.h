@@ -20,6 +20,8 @@ public:
     bool IsRtsOn() const;
     // Every DTR change in order: true raised, false lowered.
     std::vector<bool> DtrHistory() const;
+    // How often the port asked for the modem lines (on a USB converter a control transfer each).
+    int ModemQueryCount() const;
 
 private:
     friend class CFakeSerialDevice;
@@ -31,6 +33,7 @@ private:
     bool m_bDtr = false;
     bool m_bRts = false;
     std::vector<bool> m_dtrHistory;
+    int m_modemQueries = 0;
 };
 
 class CFakeSerialDevice : public CTermiosDevice {

@@ -200,6 +200,32 @@ TEST_F(Comm2LineStateTest, ReadAvailableReturnsZeroOnTheCallThatFindsErrors)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "data");
 }
 
+// A read block asks for the line errors only; the modem lines (a USB control transfer on
+// ftdi_sio and cp210x) are left to the reader's 50 ms sampling.
+TEST_F(Comm2LineStateTest, ReadingDoesNotQueryTheModemLines)
+{
+    // Without a worker nothing samples the lines meanwhile.
+    CDcb owner;
+    CPortCom port(&owner);
+    ASSERT_TRUE(port.Open(m_pty.SlavePath(), nullptr, 4096, nullptr, 0));
+    const int before = m_fake.State().ModemQueryCount();
+    constexpr int kReads = 100;
+    std::string received;
+    for (int i = 0; i < kReads; ++i) {
+        ASSERT_TRUE(m_pty.MasterWrite("b"));
+        unsigned char byte = 0;
+        ASSERT_TRUE(WaitUntil([&] { return port.ReadAvailable(&byte, 1) == 1; }));
+        received += static_cast<char>(byte);
+    }
+    EXPECT_EQ(received, std::string(kReads, 'b'));
+    EXPECT_EQ(m_fake.State().ModemQueryCount() - before, 0);
+    // The error counters are still looked at on every read.
+    m_fake.State().AddCounts({0, 0, 0, 1, 0, 0});
+    unsigned char buffer[4];
+    EXPECT_EQ(port.ReadAvailable(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port.GetErrorMessageId(), int(ResourceIds::kParityError));
+}
+
 TEST_F(Comm2LineStateTest, DsrFlowControlHoldsOutput)
 {
     m_owner.SetFlowControl(FC_DTRDSR);

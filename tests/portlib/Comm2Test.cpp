@@ -22,6 +22,7 @@
 #include <future>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +126,75 @@ TEST_F(Comm2Test, RxCharInTheMaskGoesToTheEventCallback)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), text.size()), text);
     }
     EXPECT_EQ(m_sink.Data(), "") << "the loop leaves the reading to the caller";
+}
+
+// The bytes an EV_RXCHAR announced are the caller's also without an event callback; the
+// loop must not spin on the descriptor they keep readable.
+TEST_F(Comm2Test, RxCharInTheMaskWithoutAnEventCallbackLeavesTheWorkerIdle)
+{
+    ASSERT_TRUE(Open(m_sink.Callback(), nullptr, kEvRxChar));
+    ASSERT_TRUE(m_pty.MasterWrite("hello"));
+    ASSERT_TRUE(WaitQueued(5));
+    const auto cpuNow = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto cpuBefore = cpuNow();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(500ms);
+    const auto cpu = cpuNow() - cpuBefore;
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    EXPECT_LT(cpu, wall / 5) << "the process used the CPU while the worker should sleep";
+    unsigned char buffer[16];
+    EXPECT_EQ(m_port.ReadAvailable(buffer, sizeof buffer), 5);
+    EXPECT_EQ(m_sink.Data(), "");
+}
+
+TEST_F(Comm2Test, SettingTimeoutsDoesNotWaitForAReadThatWaits)
+{
+    ASSERT_TRUE(Open(nullptr));
+    CCommTimeouts withoutLimit{};
+    ASSERT_TRUE(m_port.SetTimeouts(&withoutLimit));
+    auto reader = std::async(std::launch::async, [&] {
+        unsigned char buffer[4];
+        return m_port.Read(buffer, 4);
+    });
+    // Give the read time to be waiting; should it not be yet, the test still passes rightly.
+    std::this_thread::sleep_for(50ms);
+    CCommTimeouts other{};
+    other.readInterval = kMaxDword;
+    auto setting = std::async(std::launch::async, [&] { return m_port.SetTimeouts(&other); });
+    EXPECT_EQ(setting.wait_for(5s), std::future_status::ready) << "SetTimeouts waited for the read";
+    ASSERT_TRUE(m_pty.MasterWrite("1234"));
+    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(reader.get(), 4) << "the read keeps the time-outs it started with";
+    EXPECT_TRUE(setting.get());
+}
+
+// Intervals beyond the int range bound the gap like any other: the total limit still ends the read.
+TEST_F(Comm2Test, HugeReadIntervalsStillEndAtTheTotalLimit)
+{
+    ASSERT_TRUE(Open(nullptr));
+    for (const std::uint32_t interval : {0x80000000u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(interval);
+        CCommTimeouts timeouts{};
+        timeouts.readInterval = interval;
+        timeouts.readTotalConstant = 200;
+        ASSERT_TRUE(m_port.SetTimeouts(&timeouts));
+        ASSERT_TRUE(m_pty.MasterWrite("a"));
+        ASSERT_TRUE(WaitQueued(1));
+        auto reader = std::async(std::launch::async, [&] {
+            unsigned char buffer[4];
+            return m_port.Read(buffer, 4);
+        });
+        const bool ended = reader.wait_for(10s) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the read waited without limit";
+        if (!ended) {
+            ASSERT_TRUE(m_pty.MasterWrite("bcd"));
+        }
+        EXPECT_EQ(reader.get(), ended ? 1 : 4);
+    }
 }
 
 TEST_F(Comm2Test, OpenFailuresGiveMessages)

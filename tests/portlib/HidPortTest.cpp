@@ -241,6 +241,48 @@ TEST(HidPortTest, OutputReportsOfTheThreeFramedClassesByteForByte)
     }
 }
 
+// Output reports longer than a length byte can count: pieces stop at what the byte can tell.
+template <typename TPort>
+void CheckLongReports(const CReport& descriptor, std::size_t headerLength, std::size_t lengthAt,
+                      int lengthBias, int piece)
+{
+    constexpr std::size_t kLongReport = 512;
+    THidRig<TPort> rig(descriptor);
+    ASSERT_TRUE(rig.Open(rig.data.Callback()));
+    std::string data(600, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    EXPECT_TRUE(rig.port->Write(reinterpret_cast<const unsigned char*>(data.data()), 600));
+    const auto reports = rig.fake.OutputReports();
+    std::string joined;
+    for (const CReport& report : reports) {
+        ASSERT_EQ(report.size(), kLongReport);
+        const int length = report[lengthAt] - lengthBias;
+        ASSERT_GT(length, 0);
+        EXPECT_LE(length, piece);
+        joined.append(report.begin() + static_cast<long>(headerLength),
+                      report.begin() + static_cast<long>(headerLength) + length);
+    }
+    EXPECT_EQ(reports.size(), (600u + static_cast<unsigned>(piece) - 1) / static_cast<unsigned>(piece));
+    EXPECT_TRUE(joined == data) << "the pieces do not add up to the data written";
+}
+
+TEST(HidPortTest, LongOutputReportsAreSplitAtWhatTheLengthByteCanTell)
+{
+    {
+        SCOPED_TRACE("HidCom: length at 2");
+        CheckLongReports<CPortHidCom>(HidComDescriptor(64, 512), 3, 2, 0, 255);
+    }
+    {
+        SCOPED_TRACE("HidPos: length at 1");
+        CheckLongReports<CPortHidPos>(MakeHidDescriptor(0x8C, 0x02, 64, 512, 0, true), 2, 1, 0, 255);
+    }
+    {
+        SCOPED_TRACE("SurePosSio: length + 4 at 1");
+        CheckLongReports<CPortHidSurePosSio>(MakeHidDescriptor(0xFF45, 0x6400, 64, 512), 5, 1, 4, 251);
+    }
+}
+
 TEST(HidPortTest, AReportWithoutRoomForItsPayloadIsNotWritten)
 {
     // Output reports of 3 bytes: HidCom's 3-byte header leaves no room for a byte.

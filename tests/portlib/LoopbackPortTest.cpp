@@ -11,9 +11,11 @@
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CTempDir.h"
 
+#include <chrono>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -117,6 +119,10 @@ TEST_F(LoopbackPortTest, EndsItsEchoAndItsPseudoTerminalWithTheList)
         ASSERT_TRUE(client.m_port.Write(reinterpret_cast<const unsigned char*>("ping"), 4));
         EXPECT_EQ(sink.WaitFor(4), "ping");
     }
+    // A joined thread leaves /proc/self/task a moment after the join returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ThreadCount() != threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(ThreadCount(), threadsBefore);
     EXPECT_FALSE(Exists(path));
 }

@@ -15,11 +15,49 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// A data callback that runs its first action (if any), then holds the reader until released or
+// for at most 10 s.
+class CHoldingSink {
+public:
+    explicit CHoldingSink(std::function<void()> first = {})
+        : m_first(std::move(first)), m_functor(&CHoldingSink::OnData, this)
+    {
+    }
+
+    CPortDataCallback* Callback() { return &m_functor; }
+    // Waits (bounded) until the reader is inside the callback, past its first action.
+    bool WaitHeld()
+    {
+        for (int i = 0; i < 5000 && !m_held; ++i)
+            std::this_thread::sleep_for(1ms);
+        return m_held;
+    }
+    void Release() { m_released = true; }
+
+private:
+    bool OnData(const unsigned char*, unsigned)
+    {
+        if (m_first)
+            m_first();
+        m_held = true;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!m_released && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return true;
+    }
+
+    std::function<void()> m_first;
+    TPortDataFunctor<CHoldingSink> m_functor;
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_released{false};
+};
 
 TEST(StandByPortTest, EverythingFailsHarmlessly)
 {
@@ -110,33 +148,17 @@ TEST_F(ReaderProtocolTest, AWakeRightAfterAStopIsNeverLost)
 // reader's callback may wait for that thread.
 TEST_F(ReaderProtocolTest, StopReaderPumpsMessagesWhileItWaits)
 {
-    std::atomic<bool> inCallback{false};
-    std::atomic<bool> pumped{false};
-    struct CBlockingSink {
-        std::atomic<bool>* pInCallback;
-        std::atomic<bool>* pPumped;
-        bool OnData(const unsigned char*, unsigned)
-        {
-            *pInCallback = true;
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (!*pPumped && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(1ms);
-            return true;
-        }
-    } blocking{&inCallback, &pumped};
-    TPortDataFunctor<CBlockingSink> callback(&CBlockingSink::OnData, &blocking);
+    CHoldingSink holding;
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> pumpedOnCaller{false};
     SetMessagePump([&] {
         pumpedOnCaller = std::this_thread::get_id() == caller;
-        pumped = true;
+        holding.Release();
     });
 
-    ASSERT_TRUE(m_port.Open(m_pty.SlavePath(), &callback, 4096, nullptr, 0));
+    ASSERT_TRUE(m_port.Open(m_pty.SlavePath(), holding.Callback(), 4096, nullptr, 0));
     ASSERT_TRUE(m_pty.MasterWrite("x"));
-    for (int i = 0; i < 5000 && !inCallback; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(inCallback);
+    ASSERT_TRUE(holding.WaitHeld());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(m_port.StopReader(true));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 9s) << "the pump freed the callback";
@@ -165,6 +187,72 @@ TEST_F(ReaderProtocolTest, ACallbackMayCloseItsOwnPort)
     ASSERT_TRUE(m_port.Open(m_pty.SlavePath(), m_sink.Callback(), 4096, nullptr, 0));
     ASSERT_TRUE(m_pty.MasterWrite("again"));
     EXPECT_EQ(m_sink.WaitFor(5), "again");
+}
+
+// A handler that Close's message pumping runs, or another thread, may ask to read again; the
+// closing port refuses, so the close neither restarts the loop nor revives a caller's Read.
+TEST_F(ReaderProtocolTest, StartReadingWhileClosePumpsMessagesIsRefused)
+{
+    CHoldingSink holding;
+    std::atomic<int> restarted{-1};
+    SetMessagePump([&] {
+        if (restarted == -1)
+            restarted = m_port.StartReading(m_sink.Callback(), 4096, nullptr, 0);
+        holding.Release();
+    });
+    ASSERT_TRUE(m_port.Open(m_pty.SlavePath(), holding.Callback(), 4096, nullptr, 0));
+    CCommTimeouts withoutLimit{};
+    ASSERT_TRUE(m_port.SetTimeouts(&withoutLimit));
+    ASSERT_TRUE(m_pty.MasterWrite("x"));
+    ASSERT_TRUE(holding.WaitHeld());
+    // A caller that polls with Read after Read, each waiting without limit.
+    std::atomic<bool> polling{true};
+    auto reader = std::async(std::launch::async, [&] {
+        unsigned char buffer[8];
+        while (polling) {
+            m_port.Read(buffer, sizeof buffer);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    auto closing = std::async(std::launch::async, [&] { return m_port.Close(); });
+    const bool closed = closing.wait_for(10s) == std::future_status::ready;
+    EXPECT_TRUE(closed) << "the close hung";
+    EXPECT_EQ(restarted.load(), 0) << "StartReading during the close must fail";
+    // Frees a close that hung (the restarted loop, then the Read), so the test ends either way.
+    polling = false;
+    m_port.StopReader(false);
+    ASSERT_TRUE(m_pty.MasterWrite("12345678"));
+    EXPECT_EQ(reader.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(closing.get());
+    EXPECT_FALSE(m_port.IsOpen());
+    EXPECT_FALSE(m_port.IsLoopRunning());
+    EXPECT_EQ(m_sink.Data(), "");
+}
+
+// A callback that closed its own port leaves its loop running until it returns; a second stop
+// from another thread, Close or StopReader, waits for that loop.
+TEST_F(ReaderProtocolTest, AStopOffTheWorkerWaitsForTheLoopACallbacksCloseLeftRunning)
+{
+    for (const bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "Close" : "StopReader");
+        CHoldingSink closing([this] { m_port.Close(); });
+        ASSERT_TRUE(m_port.Open(m_pty.SlavePath(), closing.Callback(), 4096, nullptr, 0));
+        ASSERT_TRUE(m_pty.MasterWrite("x"));
+        ASSERT_TRUE(closing.WaitHeld());
+        ASSERT_FALSE(m_port.IsOpen());
+
+        auto stopping = std::async(std::launch::async, [&] {
+            return byClose ? m_port.Close() : m_port.StopReader(true);
+        });
+        EXPECT_EQ(stopping.wait_for(100ms), std::future_status::timeout)
+            << "returned while the callback still runs";
+        EXPECT_TRUE(m_port.IsLoopRunning());
+        closing.Release();
+        ASSERT_EQ(stopping.wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(stopping.get());
+        EXPECT_FALSE(m_port.IsLoopRunning()) << "the loop ended before the stop returned";
+    }
 }
 
 TEST_F(ReaderProtocolTest, TheWorkerEndsWithItsOwner)

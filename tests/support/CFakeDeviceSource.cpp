@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 
 class CFakeUeventStream;
@@ -21,6 +22,8 @@ struct CFakeDeviceSource::CState {
 };
 
 class CFakeUeventStream final : public CUeventSource {
+    static constexpr int kHighFd = 900;
+
 public:
     explicit CFakeUeventStream(std::shared_ptr<CFakeDeviceSource::CState> state)
         : m_state(std::move(state))
@@ -35,7 +38,7 @@ public:
         std::erase(m_state->streams, this);
     }
 
-    int Fd() const override { return m_ready.Fd(); }
+    int Fd() const override { return m_pollFd.Get(); }
 
     bool Receive(CUevent& event) override
     {
@@ -56,11 +59,16 @@ public:
         m_ready.Set();
     }
 
+    void Break() { m_pollFd.Reset(); }
+
 private:
     std::shared_ptr<CFakeDeviceSource::CState> m_state;
     std::mutex m_mutex;
     std::deque<CUevent> m_queue;
     CEvent m_ready;
+    // The event under a number far above the ones in use, so that once Break closed it no new
+    // descriptor takes the number and a wait on it fails for sure.
+    CUniqueFd m_pollFd{::fcntl(m_ready.Fd(), F_DUPFD_CLOEXEC, kHighFd)};
 };
 
 namespace {
@@ -180,6 +188,13 @@ void CFakeDeviceSource::FailUevents(int error)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->ueventError = error;
+}
+
+void CFakeDeviceSource::BreakUevents()
+{
+    std::lock_guard lock(m_state->mutex);
+    for (CFakeUeventStream* stream : m_state->streams)
+        stream->Break();
 }
 
 int CFakeDeviceSource::EnumerationCount() const

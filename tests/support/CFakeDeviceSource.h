@@ -45,6 +45,9 @@ public:
     // Lets Enumerate or OpenUevents fail with the error (0: work again).
     void FailEnumeration(int error);
     void FailUevents(int error);
+    // Closes the descriptor of every open stream, as a socket that went bad: the next wait on
+    // it fails, and later events are lost.
+    void BreakUevents();
     int EnumerationCount() const;
     std::size_t OpenStreamCount() const;
 

@@ -6,6 +6,7 @@
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CTempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -259,6 +260,41 @@ TEST_F(DeviceMonitorTest, ItsThreadEndsWithIt)
     }
     EXPECT_EQ(ThreadCountSettlingAt(baseline), baseline);
     EXPECT_EQ(m_source.OpenStreamCount(), 0u);
+}
+
+// A monitor whose thread ended by itself (its wait failed) starts a new one instead of
+// reporting success with none.
+TEST_F(DeviceMonitorTest, StartAfterTheThreadEndedByItselfStartsItAgain)
+{
+    const int baseline = BaselineThreadCount();
+    CDeviceMonitor monitor(m_source, {m_folder.File("ttyV*")}, m_log.Callback());
+    ASSERT_TRUE(monitor.Start());
+    ASSERT_TRUE(monitor.HasUevents());
+    ASSERT_TRUE(monitor.HasInotify());
+    // Once an arrival came through, the thread waits in its loop.
+    const CRawDevice ftdi = CFakeDeviceSource::UsbTty("ttyUSB0", "ftdi_sio", Ftdi());
+    m_source.Plug(ftdi);
+    ExpectChange(m_log.WaitFor(1), 0, EDeviceChange::Arrived, kFtdiIdentity);
+    m_source.BreakUevents();
+    // The link wakes the thread, whose wait then fails on the closed stream.
+    CPtyPair pty;
+    ASSERT_TRUE(Link(pty, "ttyV0"));
+    ASSERT_EQ(ThreadCountSettlingAt(baseline), baseline) << "the thread did not end";
+
+    ASSERT_TRUE(monitor.Start());
+    EXPECT_EQ(ThreadCountSettlingAt(baseline + 1), baseline + 1);
+    // The new thread reports both the removal and the link that the old one never read.
+    m_source.Unplug(ftdi.sysPath);
+    std::vector<CDeviceChange> changes = m_log.WaitFor(4);
+    ASSERT_EQ(changes.size(), 4u);
+    changes.erase(changes.begin());
+    const auto link = std::find_if(changes.begin(), changes.end(), [](const CDeviceChange& change) {
+        return change.change == EDeviceChange::Arrived;
+    });
+    ASSERT_NE(link, changes.end());
+    EXPECT_EQ(link->devicePath, m_folder.File("ttyV0"));
+    changes.erase(link);
+    ExpectRemoval(changes, 0, kFtdiIdentity);
 }
 
 TEST_F(DeviceMonitorTest, EndsWhileEventsArrive)
