@@ -60,6 +60,7 @@ inline constexpr unsigned kParseInt = 61712;
 inline constexpr unsigned kParseIntRange = 61715;
 inline constexpr unsigned kUnknownFileError = 61730;
 inline constexpr unsigned kUnexpectedFileFormat = 61731;
+inline constexpr unsigned kSettingsNotSaved = 61740;
 
 // String file errors.
 inline constexpr unsigned kStringFileLineError = 13400;

@@ -46,12 +46,12 @@ int CAppTimer::GetTimerId() const
 
 std::size_t CAppTimer::Deliver(unsigned commandId)
 {
-    // A target may leave the list while it handles the command; the tick still reaches
-    // the targets that were registered when it began.
+    // A handler may unregister (or destroy) other targets; each entry of the list as it was
+    // when the tick began is reached once, and only while its target is still registered.
     const std::vector<CCmdTarget*> targets = m_targets;
     std::size_t reached = 0;
     for (CCmdTarget* target : targets) {
-        if (!target)
+        if (!target || std::find(m_targets.begin(), m_targets.end(), target) == m_targets.end())
             continue;
         target->OnCmdMsg(commandId, ECmdMsg::Command, nullptr);
         ++reached;

@@ -29,7 +29,8 @@ public:
     int GetTimerId() const;
     unsigned GetCommandId() const { return m_commandId; }
 
-    // Sends the command to every target in list order; the number of targets reached.
+    // Sends the command to every target in list order, leaving out targets that an earlier
+    // handler of the same tick unregistered; the number of targets reached.
     std::size_t Deliver(unsigned commandId);
     // Inserts at the head of the list.
     void AddTarget(CCmdTarget* target);

@@ -2,13 +2,22 @@
 #include "shell/CTheApp.h"
 
 #include "platform/framework/CMDIChildWnd.h"
+#include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMultiDocTemplate.h"
+#include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
 #include "shell/CAppTimer.h"
 #include "shell/CMainFrame.h"
+#include "shell/CShutdownSignals.h"
 #include "shell/CTermCountView.h"
 #include "terminal/CTermDoc.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QtDebug>
+
+#include <system_error>
 
 namespace {
 
@@ -24,6 +33,7 @@ CTheApp::CTheApp()
 
 CTheApp::~CTheApp()
 {
+    m_shutdownSignals.reset();
     CAppTimer::Instance().Stop();
     CloseAllDocuments();
 }
@@ -40,6 +50,18 @@ bool CTheApp::InitInstance()
     SetMainWnd(m_mainFrame.get());
     LoadStdProfileSettings(4);
 
+    // Closing the frame saves or asks as on the user's own close; the event loop then ends and
+    // ExitInstance stores the settings.
+    m_shutdownSignals = std::make_unique<CShutdownSignals>([this] { m_mainFrame->close(); });
+    if (!m_shutdownSignals->Install())
+        qWarning("kob3: SIGTERM and SIGHUP will end the program without saving: %s",
+                 std::generic_category().message(m_shutdownSignals->GetErrorNumber()).c_str());
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_mainFrame.get(),
+                     [this](QSessionManager& manager) {
+                         if (!m_mainFrame->close())
+                             manager.cancel();
+                     });
+
     m_mainFrame->show();
     CAppTimer::Instance().Start(kAppTimerIntervalMs, ResourceIds::kCmdAppTimer);
     OnFileNew();
@@ -50,6 +72,12 @@ int CTheApp::ExitInstance()
 {
     CAppTimer::Instance().Stop();
     SaveStdProfileSettings();
-    UserSettings().Flush();
+    CSettingsStore& settings = UserSettings();
+    if (!settings.Flush()) {
+        CMessageBox::ShowId(ResourceIds::kSettingsNotSaved,
+                            {settings.FilePath(), CauseText(settings.GetErrorNumber())},
+                            CMessageBox::kIconError);
+        return 1;
+    }
     return 0;
 }

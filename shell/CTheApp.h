@@ -6,6 +6,7 @@
 #include <memory>
 
 class CMainFrame;
+class CShutdownSignals;
 
 class CTheApp : public CWinApp {
 public:
@@ -13,13 +14,16 @@ public:
     ~CTheApp() override;
 
     // Builds the main frame, starts the application timer and opens a new terminal; false
-    // when the frame cannot be built.
+    // when the frame cannot be built. SIGTERM, SIGHUP and the end of the desktop session
+    // close the main frame as the user would.
     bool InitInstance();
-    // Stores what is kept across runs; the exit code.
+    // Stores what is kept across runs; the exit code, 1 when the settings could not be
+    // written (the user is told why).
     int ExitInstance();
 
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
 
 private:
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CShutdownSignals> m_shutdownSignals;
 };

@@ -4,6 +4,7 @@
 #include "platform/framework/CDocument.h"
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CMultiDocTemplate.h"
+#include "platform/framework/PathNames.h"
 #include "platform/framework/ResourceTexts.h"
 #include "resources/ResourceIds.h"
 
@@ -85,8 +86,7 @@ bool CDocManager::PromptForFileName(std::string& fileName, unsigned titleId, uns
         const QString name = QString::fromLatin1(filter.m_name).section(QStringLiteral(" ("), 0, 0);
         nameFilters << QStringLiteral("%1 (%2)").arg(name, pattern);
     }
-    QFileDialog dialog(QApplication::activeWindow(), ResourceText(titleId),
-                       QString::fromLatin1(fileName));
+    QFileDialog dialog(QApplication::activeWindow(), ResourceText(titleId), PathToQt(fileName));
     dialog.setNameFilters(nameFilters);
     dialog.setDefaultSuffix(QString::fromLatin1(defaultExtension));
     if (openFileDialog) {
@@ -99,7 +99,7 @@ bool CDocManager::PromptForFileName(std::string& fileName, unsigned titleId, uns
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    fileName = dialog.selectedFiles().front().toLatin1().toStdString();
+    fileName = PathFromQt(dialog.selectedFiles().front());
     return true;
 }
 

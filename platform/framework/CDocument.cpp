@@ -13,19 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <unistd.h>
-
-namespace {
-
-std::string CauseText(int errorNumber)
-{
-    if (errorNumber == 0)
-        return FormatResourceString(ResourceIds::kUnknownFileError, {});
-    return std::error_code(errorNumber, std::generic_category()).message() + ".";
-}
-
-} // namespace
 
 CDocument::CDocument()
 {

@@ -5,6 +5,7 @@
 #include "platform/framework/CDocument.h"
 #include "platform/framework/CMessageEvent.h"
 #include "platform/framework/CView.h"
+#include "platform/framework/PathNames.h"
 
 #include <QCloseEvent>
 
@@ -64,8 +65,12 @@ void CMDIChildWnd::InitialUpdateFrame(CDocument* document, bool makeVisible)
 
 void CMDIChildWnd::OnUpdateFrameTitle()
 {
-    if (CDocument* document = GetActiveDocument())
-        setWindowTitle(QString::fromLatin1(document->GetTitle()));
+    CDocument* document = GetActiveDocument();
+    if (!document)
+        return;
+    // A document with a path is titled with the file's name, which is a path's bytes.
+    const std::string& title = document->GetTitle();
+    setWindowTitle(document->GetPathName().empty() ? QString::fromLatin1(title) : PathToQt(title));
 }
 
 bool CMDIChildWnd::event(QEvent* event)

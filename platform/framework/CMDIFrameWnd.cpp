@@ -9,6 +9,7 @@
 #include "platform/framework/CStatusBar.h"
 #include "platform/framework/CView.h"
 #include "platform/framework/CWinApp.h"
+#include "platform/framework/PathNames.h"
 #include "platform/framework/ResourceTexts.h"
 #include "resources/FrameResources.h"
 #include "resources/ResourceIds.h"
@@ -268,7 +269,7 @@ void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
     placeholder->setVisible(count == 0);
     for (std::size_t index = 0; index < count; ++index) {
         const unsigned id = ResourceIds::kCmdFileMruFirst + static_cast<unsigned>(index);
-        auto* entry = new QAction(QString::fromLatin1(list->GetMenuText(index)), &menu);
+        auto* entry = new QAction(PathToQt(list->GetMenuText(index)), &menu); // "&1 " + path
         connect(entry, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
         menu.insertAction(placeholder, entry);
         entries.push_back(entry);

@@ -4,6 +4,7 @@
 #include "platform/framework/CCmdTarget.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -44,14 +45,18 @@ std::intptr_t SendWindowMessage(QObject* receiver, unsigned message, std::uintpt
 void SendMessageToDescendants(QObject* root, unsigned message, std::uintptr_t wParam,
                               std::intptr_t lParam)
 {
-    // Depth first through all levels; the list is taken first, as a handler may add windows.
-    for (QObject* child : root->children()) {
-        const QPointer<QObject> guard(child);
-        if (auto* target = dynamic_cast<CCmdTarget*>(child)) {
+    // Depth first through all levels. Handlers may create or destroy windows, so the walk
+    // goes over a guarded copy of the list: new children are left out, destroyed ones skipped.
+    QList<QPointer<QObject>> children;
+    children.reserve(root->children().size());
+    for (QObject* child : root->children())
+        children.append(child);
+    for (const QPointer<QObject>& child : children) {
+        if (auto* target = dynamic_cast<CCmdTarget*>(child.data())) {
             std::intptr_t result = 0;
             target->OnWindowMessage(message, wParam, lParam, result);
         }
-        if (guard)
+        if (child)
             SendMessageToDescendants(child, message, wParam, lParam);
     }
 }

@@ -1,10 +1,13 @@
 // String-table texts for menus, bars, boxes and dialog controls.
 #include "platform/framework/ResourceTexts.h"
 
+#include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 
 #include <QVariant>
 #include <QWidget>
+
+#include <system_error>
 
 namespace {
 
@@ -35,14 +38,28 @@ QString CommandToolTip(unsigned id)
 
 std::string FormatResourceString(unsigned id, std::initializer_list<std::string> arguments)
 {
-    std::string text(LoadResourceString(id));
-    int number = 1;
-    for (const std::string& argument : arguments) {
-        const std::string marker = "%" + std::to_string(number++);
-        if (const auto at = text.find(marker); at != std::string::npos)
-            text.replace(at, marker.size(), argument);
+    // One pass over the template, so that a "%2" inside an argument (a path) stays as it is.
+    const std::string_view pattern = LoadResourceString(id);
+    std::string text;
+    text.reserve(pattern.size());
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char next = at + 1 < pattern.size() ? pattern[at + 1] : '\0';
+        const std::size_t number = next >= '1' && next <= '9' ? std::size_t(next - '0') : 0;
+        if (pattern[at] != '%' || number == 0 || number > arguments.size()) {
+            text += pattern[at];
+            continue;
+        }
+        text += arguments.begin()[number - 1];
+        ++at;
     }
     return text;
+}
+
+std::string CauseText(int errorNumber)
+{
+    if (errorNumber == 0)
+        return FormatResourceString(ResourceIds::kUnknownFileError, {});
+    return std::error_code(errorNumber, std::generic_category()).message() + ".";
 }
 
 void SetControlId(QWidget* control, unsigned id)

@@ -16,8 +16,12 @@ QString ResourceText(unsigned id);
 QString CommandPrompt(unsigned id);
 // The second line: the tool tip of a command; empty when there is none.
 QString CommandToolTip(unsigned id);
-// The string with %1, %2, ... replaced by the arguments (ISO 8859-1 bytes in and out).
+// The string with %1 ... %9 replaced by the arguments (ISO 8859-1 bytes in and out); a marker
+// without an argument stays as it is.
 std::string FormatResourceString(unsigned id, std::initializer_list<std::string> arguments);
+// The cause of a failure for a report: the errno value's text with a full stop, or the
+// unknown-file-error text for 0.
+std::string CauseText(int errorNumber);
 
 // Dialog controls carry their numeric ids as a property.
 void SetControlId(QWidget* control, unsigned id);

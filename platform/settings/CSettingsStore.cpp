@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -54,6 +55,7 @@ void CSettingsStore::Reopen(std::string filePath)
     std::lock_guard lock(m_mutex);
     m_settings->sync();
     m_filePath = std::move(filePath);
+    m_errorNumber = 0;
     m_settings = std::make_unique<QSettings>(ToQt(m_filePath), QSettings::IniFormat);
 }
 
@@ -89,6 +91,9 @@ std::string CSettingsStore::GetString(std::string_view section, std::string_view
     const QVariant value = m_settings->value(KeyPath(section, entry));
     if (!value.isValid())
         return std::string(defaultValue);
+    // An unquoted "AT, OK" written by hand comes back from the INI file as a list.
+    if (value.typeId() == QMetaType::QStringList)
+        return FromQt(value.toStringList().join(QStringLiteral(", ")));
     return FromQt(value.toString());
 }
 
@@ -174,30 +179,52 @@ void CSettingsStore::ListSubSections(std::string_view section,
 bool CSettingsStore::Flush()
 {
     std::lock_guard lock(m_mutex);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return Sync();
 }
 
-// Whether the file can take a change: its folder exists (or can be made) and it may be
-// written. A buffered store learns of a failure only when it flushes.
-bool CSettingsStore::CanWrite() const
+int CSettingsStore::GetErrorNumber() const
 {
-    if (m_mode == EWriteMode::Buffered)
-        return true;
+    std::lock_guard lock(m_mutex);
+    return m_errorNumber;
+}
+
+// Why the file cannot take a change (an errno value), or 0 when its folder exists (or can be
+// made) and it may be written.
+int CSettingsStore::WriteBlocker() const
+{
     const std::filesystem::path path(m_filePath);
     std::error_code error;
     if (std::filesystem::exists(path, error))
-        return ::access(m_filePath.c_str(), W_OK) == 0;
+        return ::access(m_filePath.c_str(), W_OK) == 0 ? 0 : errno;
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
-        return false;
-    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+        return error.value();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// A buffered store learns of a failure only when it flushes.
+bool CSettingsStore::CanWrite()
+{
+    if (m_mode == EWriteMode::Buffered)
+        return true;
+    m_errorNumber = WriteBlocker();
+    return m_errorNumber == 0;
 }
 
 bool CSettingsStore::Commit()
 {
-    if (m_mode == EWriteMode::Buffered)
-        return true;
+    return m_mode == EWriteMode::Buffered || Sync();
+}
+
+bool CSettingsStore::Sync()
+{
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError) {
+        m_errorNumber = 0;
+        return true;
+    }
+    // QSettings gives no cause; look for it, and fall back to a plain I/O error.
+    const int blocker = WriteBlocker();
+    m_errorNumber = blocker != 0 ? blocker : EIO;
+    return false;
 }

@@ -56,13 +56,18 @@ public:
 
     // Writes pending changes; false when the file could not be written.
     bool Flush();
+    // Why the last flush or immediate write failed (an errno value); 0 after a success.
+    int GetErrorNumber() const;
 
 private:
-    bool CanWrite() const;
+    int WriteBlocker() const;
+    bool CanWrite();
     bool Commit();
+    bool Sync();
 
     mutable std::mutex m_mutex;
     std::string m_filePath;
     EWriteMode m_mode;
+    int m_errorNumber = 0;
     std::unique_ptr<QSettings> m_settings;
 };

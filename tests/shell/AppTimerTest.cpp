@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -61,6 +62,37 @@ TEST(AppTimerTest, DeliversHeadFirstAndCountsTheTargetsReached)
     log.clear();
     EXPECT_EQ(timer.Deliver(1), 2u);
     EXPECT_EQ(log, "");
+}
+
+TEST(AppTimerTest, ATargetUnregisteredEarlierInTheTickIsNotReached)
+{
+    CAppTimer timer;
+    std::string log;
+    // Like a terminal: it leaves the timer when it is destroyed.
+    class CClosingTarget : public CTickTarget {
+    public:
+        CClosingTarget(CAppTimer& timer, std::string& log) : CTickTarget("b", log), m_timer(timer)
+        {
+            m_timer.AddTarget(this);
+        }
+        ~CClosingTarget() override { m_timer.RemoveTarget(this); }
+
+    private:
+        CAppTimer& m_timer;
+    };
+    CTickTarget c("c", log), a("a", log);
+    timer.AddTarget(&c);
+    auto b = std::make_unique<CClosingTarget>(timer, log);
+    timer.AddTarget(&a);
+    timer.AddTarget(&a); // twice: two ticks
+    // The first tick of a closes b and unregisters c.
+    a.MapCommand(kAppTimerCommand, [&] {
+        log += "a";
+        b.reset();
+        timer.RemoveTarget(&c);
+    });
+    EXPECT_EQ(timer.Deliver(kAppTimerCommand), 2u);
+    EXPECT_EQ(log, "aa");
 }
 
 TEST(AppTimerTest, TheSystemTimerDeliversTheStoredCommand)

@@ -8,14 +8,24 @@
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/framework/CObject.h"
 #include "platform/framework/CRecentFileList.h"
+#include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
+#include "resources/ResourceIds.h"
+#include "tests/support/CTempDir.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -104,6 +114,34 @@ TEST_F(FrameworkTest, AMessageSentToTheDescendantsReachesEveryViewAndFrame)
     EXPECT_EQ(reached.size(), 4u);
 }
 
+TEST(SendToDescendantsTest, HandlersThatDestroyOrCreateWindowsEndTheWalkSafely)
+{
+    QWidget root;
+    auto* first = new CRecordingView(&root);
+    auto* doomed = new CRecordingView(&root);
+    auto* last = new CRecordingView(&root);
+    auto* grandchild = new CRecordingView(last);
+    std::vector<CView*> reached;
+    const auto record = [&reached](CRecordingView* target) {
+        target->MapMessage(13200, [&reached, target](std::uintptr_t, std::intptr_t) {
+            reached.push_back(target);
+            return std::intptr_t{0};
+        });
+    };
+    for (CRecordingView* view : {doomed, last, grandchild})
+        record(view);
+    // The first handler closes a later sibling and opens enough windows to move the list.
+    first->MapMessage(13200, [&](std::uintptr_t, std::intptr_t) {
+        reached.push_back(first);
+        delete doomed;
+        for (int i = 0; i < 64; ++i)
+            record(new CRecordingView(&root));
+        return std::intptr_t{0};
+    });
+    SendMessageToDescendants(&root, 13200);
+    EXPECT_EQ(reached, (std::vector<CView*>{first, last, grandchild}));
+}
+
 TEST_F(FrameworkTest, ANewDocumentGetsAChildFrameWithItsViewAndANumberedTitle)
 {
     CMultiDocTemplate* docTemplate = AddTemplate();
@@ -118,8 +156,9 @@ TEST_F(FrameworkTest, ANewDocumentGetsAChildFrameWithItsViewAndANumberedTitle)
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kob1"));
     EXPECT_EQ(ViewOf(first)->m_updates.size(), 1u); // the initial update
 
-    first->SetTitle("Connected to ttyUSB0");
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Connected to ttyUSB0"));
+    // A title that does not come from a path is a Latin-1 text.
+    first->SetTitle("Connected to ttyUSB0 \xB5");
+    EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Connected to ttyUSB0 \u00B5"));
 }
 
 TEST_F(FrameworkTest, ClosingTheLastFrameAsksOnlyForAModifiedDocument)
@@ -174,12 +213,116 @@ TEST_F(FrameworkTest, AFailedOpenShowsTheReportAndLeavesNoDocumentOrFrame)
     EXPECT_TRUE(docTemplate->GetDocuments().empty());
 }
 
-TEST_F(FrameworkTest, SaveReportNamesPathAndCause)
+TEST_F(FrameworkTest, ReportsNamePathAndCauseAsTheyStand)
 {
-    CDocument::ReportSaveFailure("/root/file/trace.kob", ENOTDIR);
-    ASSERT_EQ(m_boxes.m_texts.size(), 1u);
-    EXPECT_EQ(m_boxes.m_texts[0],
-              "The document could not be saved as /root/file/trace.kob.\nNot a directory.");
+    const struct {
+        const char* m_path;
+        int m_error;
+        const char* m_text;
+    } cases[] = {
+        {"/root/file/trace.kob", ENOTDIR,
+         "The document could not be saved as /root/file/trace.kob.\nNot a directory."},
+        // Markers inside an argument are the path's own characters.
+        {"/tmp/100%2 done/%1.kob", 0,
+         "The document could not be saved as /tmp/100%2 done/%1.kob.\n"
+         "An unexpected file error occurred."},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_path);
+        m_boxes.m_texts.clear();
+        CDocument::ReportSaveFailure(test.m_path, test.m_error);
+        ASSERT_EQ(m_boxes.m_texts.size(), 1u);
+        EXPECT_EQ(m_boxes.m_texts[0], test.m_text);
+    }
+    // A marker without an argument stays.
+    EXPECT_EQ(FormatResourceString(61715, {"%2"}), "Please enter an integer between %2 and %2.");
+}
+
+// Answers the file dialogs that open while it lives: enters a name (when one is given) and
+// accepts, again while the dialog stays open; message boxes are answered with No. A dialog
+// still open after two seconds is cancelled, so that a refused name fails the test instead
+// of hanging it.
+class CFileDialogAnswerer {
+public:
+    explicit CFileDialogAnswerer(QString name) : m_name(std::move(name))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Answer(); });
+        m_poll.start(10);
+    }
+
+    int m_dialogs = 0;
+
+private:
+    void Answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->reject();
+            return;
+        }
+        if (dialog != m_answered) {
+            m_answered = dialog;
+            m_since.start();
+            ++m_dialogs;
+        } else if (m_since.elapsed() > 2000) {
+            dialog->reject();
+            return;
+        }
+        // Typed like a user: selectFile() leaves the name field alone while it has the focus.
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit && !m_name.isEmpty())
+            edit->setText(m_name);
+        // Queued: a box that accept() may show must find this timer free to answer it.
+        QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+    }
+
+    QString m_name;
+    QPointer<QFileDialog> m_answered;
+    QElapsedTimer m_since;
+    QTimer m_poll;
+};
+
+TEST_F(FrameworkTest, FileNamesCrossToTheWidgetsInTheFileSystemsEncoding)
+{
+    AddTemplate();
+    UserSettings().DeleteSection(CWinApp::kRecentFileSection);
+    m_app.LoadStdProfileSettings(4);
+    CTempDir dir;
+    const std::string existing = dir.File("Messung_\xC3\xA4.kob"); // "ä" in UTF-8
+    std::ofstream(existing) << "x";
+    CDocManager& manager = m_app.GetDocManager();
+
+    // The proposed name reaches the dialog intact, and the chosen one comes back intact.
+    std::string fileName = existing;
+    {
+        CFileDialogAnswerer answerer({});
+        EXPECT_TRUE(manager.PromptForFileName(fileName, ResourceIds::kOpenFileTitle,
+                                              kPromptFileMustExist, true, nullptr));
+        EXPECT_EQ(answerer.m_dialogs, 1);
+    }
+    EXPECT_EQ(fileName, existing);
+    fileName = dir.Path() + "/";
+    {
+        CFileDialogAnswerer answerer(QString::fromUtf8("Neu_\u00F6.kob"));
+        EXPECT_TRUE(manager.PromptForFileName(fileName, ResourceIds::kSaveFileTitle,
+                                              kPromptOverwrite, false, nullptr));
+    }
+    EXPECT_EQ(fileName, dir.File("Neu_\xC3\xB6.kob"));
+
+    // The frame title and the recent-file menu show the name as the file system spells it.
+    CDocument* document = m_app.OpenDocumentFile(existing);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(ViewOf(document)->GetParentFrame()->windowTitle().toStdString(),
+              "Messung_\u00E4.kob");
+    QMenu* file = m_frame->menuBar()->actions().front()->menu();
+    emit file->aboutToShow();
+    QStringList texts;
+    for (const QAction* action : file->actions())
+        texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&1 ") + QString::fromUtf8(existing)))
+        << texts.join(QLatin1Char('|')).toStdString();
 }
 
 // A document manager whose prompt answers with a prepared name.

@@ -34,6 +34,8 @@ struct CUpdateRecord {
 
 class CRecordingView : public CView {
 public:
+    using CView::CView;
+
     void OnUpdate(CView* sender, std::intptr_t hint, CObject* hintObject) override;
 
     std::vector<CUpdateRecord> m_updates;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -107,7 +109,27 @@ TEST_F(SettingsStoreTest, StringListsRoundTrip)
     EXPECT_EQ(reloaded.GetStringList("AllApps\\SpecialComPorts", "HidePorts"), hidden);
 }
 
-TEST_F(SettingsStoreTest, ImmediateStoreReportsAndSkipsWritesItCannotMake)
+TEST_F(SettingsStoreTest, HandWrittenTextsWithCommasReadBackWhole)
+{
+    // QSettings reads an unquoted comma as a list separator.
+    std::filesystem::create_directories(m_dir.File("Quarn"));
+    std::ofstream(m_path) << "[Strings]\nS001=AT\nS002=AT, OK\nS003=\"AT, OK\"\n"
+                             "S004=a,b , c\nS005=,\n";
+    const CSettingsStore store(m_path);
+    const struct {
+        const char* m_entry;
+        const char* m_text;
+    } cases[] = {
+        {"S001", "AT"}, {"S002", "AT, OK"}, {"S003", "AT, OK"}, {"S004", "a, b, c"}, {"S005", ", "},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_entry);
+        EXPECT_EQ(store.GetString("Strings", test.m_entry, "missing"), test.m_text);
+    }
+    EXPECT_EQ(store.GetStringList("Strings", "S002"), (Names{"AT", "OK"}));
+}
+
+TEST_F(SettingsStoreTest, StoresReportAndExplainWritesTheyCannotMake)
 {
     // Tests run as root, so file modes stop nothing; a parent that is a regular file does.
     const std::string blocker = m_dir.File("not-a-folder");
@@ -115,7 +137,17 @@ TEST_F(SettingsStoreTest, ImmediateStoreReportsAndSkipsWritesItCannotMake)
     CSettingsStore store(blocker + "/MQ_UsbLib.ini", CSettingsStore::EWriteMode::Immediate);
     EXPECT_FALSE(store.WriteInt("AllApps\\SpecialComPorts", "NumEntries", 3));
     EXPECT_FALSE(store.WriteString("AllApps\\SpecialComPorts", "Special0", "COM1,0,2,4"));
+    EXPECT_EQ(store.GetErrorNumber(), ENOTDIR);
     EXPECT_EQ(store.GetInt("AllApps\\SpecialComPorts", "NumEntries", -1), -1);
+
+    // A buffered store takes the change and learns of the failure when it flushes.
+    CSettingsStore buffered(blocker + "/Kob3.ini");
+    EXPECT_TRUE(buffered.WriteInt("TermView", "Lines", 10));
+    EXPECT_EQ(buffered.GetErrorNumber(), 0);
+    EXPECT_FALSE(buffered.Flush());
+    EXPECT_EQ(buffered.GetErrorNumber(), ENOTDIR);
+    buffered.Reopen(m_path);
+    EXPECT_EQ(buffered.GetErrorNumber(), 0);
 
     CSettingsStore writable(m_dir.File("machine/MQ_UsbLib.ini"),
                             CSettingsStore::EWriteMode::Immediate);
