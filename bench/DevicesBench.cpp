@@ -1,5 +1,6 @@
 // Device enumeration and hot-plug: record building for a large fake tree, the time from a
 // change to its report, and what the monitor costs while nothing happens.
+#include "bench/IdleCpu.h"
 #include "platform/devices/CDeviceMonitor.h"
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CPtyPair.h"
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -121,20 +121,7 @@ void BM_IdleMonitorCpu(benchmark::State& state)
     CFakeDeviceSource source;
     CDeviceMonitor monitor(source, {}, [](EDeviceChange, const std::string&) {});
     monitor.Start();
-    const auto cpuMicroseconds = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
-               usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    };
-    long spent = 0;
-    for (auto _ : state) {
-        const long before = cpuMicroseconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        spent += cpuMicroseconds() - before;
-    }
-    state.counters["cpu_us_per_s"] =
-        benchmark::Counter(static_cast<double>(spent) * 2 / static_cast<double>(state.iterations()));
+    MeasureIdleCpu(state);
 }
 BENCHMARK(BM_IdleMonitorCpu)->Iterations(4)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // The port manager and its device events: the time from a device's removal to the manager
 // being off line (a virtual port through inotify, a USB identity through uevents), from its
 // return to being open again, and what an open, idle manager costs.
+#include "bench/IdleCpu.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/settings/CSettingsStore.h"
 #include "portlib/CPortList.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -186,20 +186,7 @@ void BM_IdleOpenManagerCpu(benchmark::State& state)
     auto portMan = bench.OpenOnLink(state, pty);
     if (!portMan)
         return;
-    const auto cpuMicroseconds = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
-               usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    };
-    long spent = 0;
-    for (auto _ : state) {
-        const long before = cpuMicroseconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        spent += cpuMicroseconds() - before;
-    }
-    state.counters["cpu_us_per_s"] = benchmark::Counter(
-        static_cast<double>(spent) * 2 / static_cast<double>(state.iterations()));
+    MeasureIdleCpu(state);
 }
 BENCHMARK(BM_IdleOpenManagerCpu)->Iterations(4)->UseRealTime();
 
