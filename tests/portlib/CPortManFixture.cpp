@@ -1,7 +1,6 @@
 // The shared helpers of the port-manager tests.
 #include "tests/portlib/CPortManFixture.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,18 +13,6 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
-}
-
-int ThreadCount()
-{
-    int count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-        ::closedir(tasks);
-    }
-    return count;
 }
 
 void CRecordingReceiver::SendData(unsigned message, const unsigned char* data, unsigned count)

@@ -11,6 +11,7 @@
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,6 @@ inline constexpr unsigned kDataMessage = 0x9002;
 
 // Polls cond every few milliseconds until it holds or timeoutMs passed.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = kWaitMs);
-// The threads of this process now.
-int ThreadCount();
 
 // Keeps what the own callbacks deliver, on whatever thread they come.
 class CRecordingReceiver final : public CPortMessageReceiver {

@@ -10,25 +10,14 @@
 #include "tests/portlib/CPortSinks.h"
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/ThreadCount.h"
 
 #include <chrono>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
-
-std::size_t ThreadCount()
-{
-    std::size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return count;
-}
 
 bool Exists(const std::string& path)
 {
@@ -105,25 +94,21 @@ TEST_F(LoopbackPortTest, EchoesEveryByteThroughTheSerialPort)
 
 TEST_F(LoopbackPortTest, EndsItsEchoAndItsPseudoTerminalWithTheList)
 {
-    const std::size_t threadsBefore = ThreadCount();
+    const int threadsBefore = BaselineThreadCount();
     std::string path;
     {
         CPortList list(m_source, m_settings);
         list.Refresh();
         path = list.OpenPathOf("Loopback");
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+        EXPECT_EQ(ThreadCountSettlingAt(threadsBefore + 1), threadsBefore + 1);
         CEchoClient client;
         CDataSink sink;
         ASSERT_TRUE(client.m_port.Open(path, sink.Callback(), 4096, nullptr, 0));
         ASSERT_TRUE(client.m_port.Write(reinterpret_cast<const unsigned char*>("ping"), 4));
         EXPECT_EQ(sink.WaitFor(4), "ping");
     }
-    // A joined thread leaves /proc/self/task a moment after the join returns.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ThreadCount() != threadsBefore && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
     EXPECT_FALSE(Exists(path));
 }
 

@@ -234,7 +234,7 @@ TEST_F(PortManConcurrencyTest, ManagersMadeAndDestroyedWhileDevicesComeAndGoLeav
     m_source.SetDevices({device});
     CLinkedPty port(LinkPath("dev0"));
     CDrain drain(pty.MasterFd());
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = BaselineThreadCount();
     std::atomic<bool> bStop{false};
     std::thread plugger([&] {
         for (int i = 0; !bStop; ++i) {
@@ -261,7 +261,7 @@ TEST_F(PortManConcurrencyTest, ManagersMadeAndDestroyedWhileDevicesComeAndGoLeav
         120s);
     bStop = true;
     plugger.join();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
 }
 
 } // namespace

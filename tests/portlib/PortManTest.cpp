@@ -476,19 +476,19 @@ TEST_F(PortManRetryTest, ADeviceThatVanishesDuringTheRetriesEndsThemAndComesBack
 
 TEST_F(PortManRetryTest, DestroyingAManagerDuringTheRetriesEndsThemAndLeavesNoThread)
 {
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = BaselineThreadCount();
     StartRetries();
     m_pPortMan.reset();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
 }
 
 TEST_F(PortManTest, WithoutItsOwnThreadTheOwnerFeedsTheChangesIn)
 {
     CLinkedPty port(LinkPath("dev0"));
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = BaselineThreadCount();
     auto portMan = MakeManager(false);
     // The worker is the only thread of a manager without a notification thread.
-    EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore + 1), threadsBefore + 1);
     ASSERT_TRUE(portMan->OpenPort(LinkPath("dev0"), nullptr, 4096));
     port.Unplug();
     EXPECT_EQ(portMan->OnDeviceChange(EDeviceChange::RemovalComplete, LinkPath("dev0")), -1);

@@ -5,13 +5,13 @@
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/ThreadCount.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -59,47 +59,6 @@ void ExpectRemoval(const std::vector<CDeviceChange>& changes, std::size_t index,
 {
     ExpectChange(changes, index, EDeviceChange::RemovalPending, path);
     ExpectChange(changes, index + 1, EDeviceChange::RemovalComplete, path);
-}
-
-int ThreadCount()
-{
-    int count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return count;
-}
-
-// A joined thread leaves /proc/self/task a moment after the join returns, so the count is
-// awaited (bounded) rather than read once.
-int ThreadCountSettlingAt(int expected)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    int count = ThreadCount();
-    while (count != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        count = ThreadCount();
-    }
-    return count;
-}
-
-// The threads of the process before a test makes its own. Starting one thread first lets
-// runtimes that add a helper thread on the first thread start (ThreadSanitizer) do so now.
-int BaselineThreadCount()
-{
-    std::thread([] {}).join();
-    // The joined thread leaves the list a moment later: wait until the count holds still.
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    int count = ThreadCount();
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const int next = ThreadCount();
-        if (next == count || std::chrono::steady_clock::now() >= deadline)
-            return next;
-        count = next;
-    }
 }
 
 CFakeUsb Ftdi()
