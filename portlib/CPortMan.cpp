@@ -223,6 +223,10 @@ bool CPortMan::OpenCurrentLocked()
                 break;
         }
     }
+    // A failed open closed the port (a replaced one is gone): it no longer counts as open,
+    // whereas off line and granted stay as they were.
+    if (!opened && m_state == PS_OPEN && !(m_pPort && m_pPort->IsOpen()))
+        SetStateLocked(PS_CLOSED);
     m_bRetry = false;
     return opened;
 }
@@ -487,7 +491,9 @@ int CPortMan::ProcessDeviceEvent(const std::string& name, bool arrived)
     if (arrived)
         MakeKnown(name);
     m_portList.SetPresent(name, arrived);
-    if (!IsThisDevice(name))
+    // Without the handler the manager is being destroyed: a change that waited for the lock
+    // meanwhile must not reopen the port.
+    if (!m_pDeviceChangeHandler || !IsThisDevice(name))
         return 0;
     if (arrived) {
         if (!IsOffline(m_state) || IsSuperseded())

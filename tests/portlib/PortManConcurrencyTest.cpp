@@ -1,12 +1,15 @@
 // The port manager's threads: a restart right after a stop, writes from two threads, device
 // events while the owner uses the manager and the reader waits for the owner, and managers
 // made and destroyed while devices come and go.
+#include "platform/settings/SettingsPaths.h"
 #include "portlib/MessagePump.h"
+#include "portlib/PortEvents.h"
 #include "tests/portlib/CPortManFixture.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -225,6 +228,58 @@ TEST_F(PortManConcurrencyTest, DeviceEventsAndOwnerCallsDoNotBlockEachOther)
     SetMessagePump({});
     EXPECT_FALSE(window.WasStuck());
     EXPECT_GT(window.Received(), 0u);
+}
+
+// Tells when a device change has reached the manager, before the manager takes its lock.
+class CEnteringPortMan final : public CPortMan {
+public:
+    using CPortMan::CPortMan;
+    ~CEnteringPortMan() override { EndDeviceNotifications(); }
+
+    int OnDeviceChange(EDeviceChange change, const std::string& devicePath) override
+    {
+        m_hEntered.Set();
+        return CPortMan::OnDeviceChange(change, devicePath);
+    }
+
+    CEvent m_hEntered;
+};
+
+// An arrival that waits for the manager's lock while the manager is being destroyed must not
+// reopen the port: the saved parameters keep the state from before, and no event goes out.
+TEST_F(PortManConcurrencyTest, AnArrivalThatWaitsWhileTheManagerIsDestroyedDoesNothing)
+{
+    CPtyPair pty;
+    const CRawDevice device = UsbTtyOn(pty);
+    m_source.SetDevices({device});
+    RunBounded(
+        [&] {
+            auto portMan = std::make_unique<CEnteringPortMan>(
+                &m_receiver, CPortMan::kTermEventMessage, kDataMessage, true, m_list, m_source,
+                m_settings);
+            portMan->LoadSettings("ArrivalAtDestruction");
+            portMan->SetEventMask(kPevDeviceBack);
+            ASSERT_TRUE(portMan->OpenPort("ttyUSB7", nullptr, 4096));
+            portMan->GoOffline();
+
+            // The arrival blocks on the lock held here; the destruction's wait for it
+            // dispatches messages, and that gives the lock up.
+            std::optional<CPortMan::CFieldsLock> held;
+            held.emplace(*portMan);
+            m_source.Plug(device);
+            ASSERT_TRUE(portMan->m_hEntered.Wait(kWaitMs));
+            const std::thread::id owner = std::this_thread::get_id();
+            SetMessagePump([&] {
+                if (std::this_thread::get_id() == owner)
+                    held.reset();
+            });
+            portMan.reset();
+            SetMessagePump({});
+        },
+        60s);
+    EXPECT_EQ(UserSettings().GetInt("ArrivalAtDestruction", "OffLine", -1), 1);
+    for (const CRecordingReceiver::CEventRecord& event : m_receiver.Events())
+        EXPECT_NE(event.word, kPevDeviceBack);
 }
 
 TEST_F(PortManConcurrencyTest, ManagersMadeAndDestroyedWhileDevicesComeAndGoLeaveNoThread)

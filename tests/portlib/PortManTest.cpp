@@ -187,6 +187,26 @@ TEST_F(PortManTest, GoingOfflineClosesThePortAndOpenCurrentReopensIt)
     EXPECT_TRUE(DataFlows(port.Pty(), m_receiver, "again"));
 }
 
+// A reopen closes the port first; when the new open fails, the manager must not count the
+// port as open, or the next open of the same name would answer true without opening it.
+TEST_F(PortManTest, AReopenThatFailsLeavesTheManagerClosed)
+{
+    CLinkedPty port(LinkPath("dev0"));
+    auto portMan = MakeManager();
+    ASSERT_TRUE(portMan->OpenPort(LinkPath("dev0"), nullptr, 4096));
+    // Parameters the kernel cannot do.
+    portMan->m_pending = *portMan;
+    portMan->m_pending.m_dcb.byteSize = 8;
+    portMan->m_pending.m_dcb.stopBits = kOne5StopBits;
+    portMan->m_pending.m_bConfigured = true;
+
+    EXPECT_FALSE(portMan->OpenCurrent());
+    EXPECT_EQ(portMan->GetState(), PS_CLOSED);
+    EXPECT_EQ(portMan->GetStatusText(), "Bad Config");
+    EXPECT_FALSE(portMan->OpenByName(LinkPath("dev0")));
+    EXPECT_FALSE(portMan->WriteByte('x'));
+}
+
 TEST_F(PortManTest, DestructionSavesTheParametersWithTheStateBefore)
 {
     CLinkedPty port(LinkPath("dev0"));
