@@ -1,7 +1,7 @@
 #include "portlib/CCommSpecialBaudLayer.h"
 
 #include "portlib/CDcb.h"
-#include "portlib/CFakeBaudTable.h"
+#include "portlib/CSpecialBaudTable.h"
 
 bool CCommSpecialBaudLayer::ApplySettingsMapped(const CDcbRecord& dcb)
 {

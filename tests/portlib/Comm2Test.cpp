@@ -2,7 +2,7 @@
 // line parameters, closing under load.
 #include "portlib/CComm2.h"
 #include "portlib/CDcb.h"
-#include "portlib/CFakeBaudTable.h"
+#include "portlib/CSpecialBaudTable.h"
 #include "portlib/CPortCom.h"
 #include "portlib/CThreadMan.h"
 

@@ -1,6 +1,6 @@
 // Special baud rates: the mapping rules, the text format and the machine-wide layout.
 #include "portlib/CFakeBaud2.h"
-#include "portlib/CFakeBaudTable.h"
+#include "portlib/CSpecialBaudTable.h"
 #include "portlib/CHKLM_all.h"
 
 #include "platform/settings/CSettingsStore.h"
@@ -72,9 +72,9 @@ CSettingsStore MachineStore()
     return CSettingsStore(MachineSettingsPath(kPortLibKeyName));
 }
 
-TEST(FakeBaudTableTest, SaveLayoutAndReset)
+TEST(SpecialBaudTableTest, SaveLayoutAndReset)
 {
-    CFakeBaudTable table;
+    CSpecialBaudTable table;
     table.SetIgnore("ttyS4", false);
     table.SetFactor("ttyS4", 2.0);
     table.SetPair("ttyUSB0", 0, 250000, 300);
@@ -103,13 +103,13 @@ TEST(FakeBaudTableTest, SaveLayoutAndReset)
     EXPECT_EQ(file.GetString(section, "Special1", "gone"), "gone");
 }
 
-TEST(FakeBaudTableTest, SaveWithoutRightsIsSkipped)
+TEST(SpecialBaudTableTest, SaveWithoutRightsIsSkipped)
 {
     CTempDir folder;
     std::ofstream(folder.File("file")) << "x";
     // A folder below a regular file can never be made: the write is refused, even for root.
     ::setenv("KOB3_MACHINE_CONFIG_DIR", folder.File("file/etc").c_str(), 1);
-    CFakeBaudTable table;
+    CSpecialBaudTable table;
     table.SetIgnore("ttyS4", false);
     table.SetFactor("ttyS4", 2.0);
     {
@@ -121,7 +121,7 @@ TEST(FakeBaudTableTest, SaveWithoutRightsIsSkipped)
     ::setenv("KOB3_MACHINE_CONFIG_DIR", TestMachineConfigDir().c_str(), 1);
 }
 
-TEST(FakeBaudTableTest, ProcessWideTableSavesUnderAllApps)
+TEST(SpecialBaudTableTest, ProcessWideTableSavesUnderAllApps)
 {
     SpecialBauds().SetIgnore("ttyProcess", false);
     SpecialBauds().SetFactor("ttyProcess", 0.5);

@@ -1,4 +1,4 @@
-#include "portlib/CFakeBaudTable.h"
+#include "portlib/CSpecialBaudTable.h"
 
 #include "portlib/CHKLM_all.h"
 
@@ -18,7 +18,7 @@ std::string SpecialValueName(int index)
 
 } // namespace
 
-CFakeBaud2& CFakeBaudTable::RecordLocked(std::string_view portName)
+CFakeBaud2& CSpecialBaudTable::RecordLocked(std::string_view portName)
 {
     auto found = m_records.find(portName);
     if (found == m_records.end())
@@ -26,52 +26,52 @@ CFakeBaud2& CFakeBaudTable::RecordLocked(std::string_view portName)
     return found->second;
 }
 
-CFakeBaud2 CFakeBaudTable::Lookup(std::string_view portName)
+CFakeBaud2 CSpecialBaudTable::Lookup(std::string_view portName)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName);
 }
 
-bool CFakeBaudTable::SetFactor(std::string_view portName, double factor)
+bool CSpecialBaudTable::SetFactor(std::string_view portName, double factor)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).SetFactor(factor);
 }
 
-bool CFakeBaudTable::SetPair(std::string_view portName, int index, std::uint32_t applicationRate,
+bool CSpecialBaudTable::SetPair(std::string_view portName, int index, std::uint32_t applicationRate,
                              std::uint32_t hardwareRate)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).SetPair(index, applicationRate, hardwareRate);
 }
 
-bool CFakeBaudTable::SetIgnore(std::string_view portName, bool ignore)
+bool CSpecialBaudTable::SetIgnore(std::string_view portName, bool ignore)
 {
     std::lock_guard lock(m_mutex);
     RecordLocked(portName).m_bIgnore = ignore;
     return true;
 }
 
-bool CFakeBaudTable::GetFactor(std::string_view portName, double* pFactor)
+bool CSpecialBaudTable::GetFactor(std::string_view portName, double* pFactor)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).GetFactor(pFactor);
 }
 
-bool CFakeBaudTable::GetPair(std::string_view portName, int index,
+bool CSpecialBaudTable::GetPair(std::string_view portName, int index,
                              std::uint32_t* pApplicationRate, std::uint32_t* pHardwareRate)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).GetPair(index, pApplicationRate, pHardwareRate);
 }
 
-bool CFakeBaudTable::GetIgnore(std::string_view portName)
+bool CSpecialBaudTable::GetIgnore(std::string_view portName)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).m_bIgnore;
 }
 
-void CFakeBaudTable::Save(CHKLM& store)
+void CSpecialBaudTable::Save(CHKLM& store)
 {
     std::lock_guard lock(m_mutex);
     const int oldCount = store.GetInt(kSpecialSection, kCountValue, 0);
@@ -91,9 +91,9 @@ void CFakeBaudTable::Save(CHKLM& store)
         store.WriteInt(kSpecialSection, kCountValue, count);
 }
 
-CFakeBaudTable& SpecialBauds()
+CSpecialBaudTable& SpecialBauds()
 {
-    static CFakeBaudTable table;
+    static CSpecialBaudTable table;
     return table;
 }
 

@@ -12,7 +12,7 @@
 
 class CHKLM;
 
-class CFakeBaudTable {
+class CSpecialBaudTable {
 public:
     // A copy of the record of portName.
     CFakeBaud2 Lookup(std::string_view portName);
@@ -38,6 +38,6 @@ private:
     std::map<std::string, CFakeBaud2, std::less<>> m_records;
 };
 
-CFakeBaudTable& SpecialBauds();
+CSpecialBaudTable& SpecialBauds();
 // Saves the process-wide table to the machine-wide settings of the port library.
 void SaveSpecialBauds();
