@@ -28,7 +28,7 @@ inline constexpr std::string_view kLoopbackDevicePath = "kob3:loopback";
 std::unique_ptr<CPortDetailsEx> LoopbackPortEntry();
 
 // COMn aliases: further names of a port. By default COMn is /dev/ttyS(n-1), the numbering
-// other Windows compatibility layers on Linux use; the per-user settings map any COMn to
+// compatibility layers on Linux use; the per-user settings map any COMn to
 // another port, by any of its names or by a tty path:
 //   [ComPorts]
 //   COM3=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0

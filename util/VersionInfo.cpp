@@ -1,4 +1,4 @@
-// Version texts looked up language by language, like a Windows version resource.
+// Version texts looked up language by language in a fixed order: German, English, neutral.
 #include "util/VersionInfo.h"
 
 namespace {

@@ -64,8 +64,8 @@ public:
     virtual bool GetProductString(std::string& text) = 0;
     virtual bool GetSerialNumberString(std::string& text) = 0;
     virtual bool GetIndexedString(int index, std::string& text) = 0;
-    // The USB interface number as two hex digits ("00"), what Windows paths carry after "&mi_";
-    // false for devices that are not a USB interface.
+    // The USB interface number as two hex digits ("00"), which tells the functions of a
+    // composite device apart; false for devices that are not a USB interface.
     virtual bool GetInterfaceNumber(std::string& text) = 0;
 
     // The driver's input-report queue: the kernel's is fixed, so a request to enlarge it is

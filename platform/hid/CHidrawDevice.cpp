@@ -165,7 +165,7 @@ CHidResult CHidrawDevice::GetReportDescriptor(std::vector<std::uint8_t>& descrip
 
 bool CHidrawDevice::GetProductString(std::string& text)
 {
-    // The USB product string is what Windows reports; HID_NAME adds the maker in front.
+    // The USB product string names the device alone; HID_NAME adds the maker in front.
     const std::string& raw = Sysfs().usbProduct.empty() ? m_sysfs.hidName : m_sysfs.usbProduct;
     text = Latin1FromUtf8(raw);
     return !text.empty();

@@ -1,6 +1,6 @@
 #pragma once
 // Device texts come as UTF-8 (sysfs) or UTF-16 (USB string descriptors); Kob3 holds texts in
-// ISO 8859-1, with '?' for characters beyond it, as the Windows code-page conversion does.
+// ISO 8859-1, with '?' for characters beyond it, so that one byte stays one character.
 
 #include <cstdint>
 #include <span>

@@ -23,7 +23,7 @@ constexpr int kDescriptorBytes = 255;
 bool ReadDescriptor(libusb_device_handle* handle, int index, std::string& text)
 {
     unsigned char buffer[kDescriptorBytes];
-    // String descriptor 0 lists the languages; the first one serves, as Windows takes it.
+    // String descriptor 0 lists the languages; the first one is the device's main language.
     int got = libusb_get_string_descriptor(handle, 0, 0, buffer, sizeof buffer);
     if (got < 4 || buffer[1] != LIBUSB_DT_STRING)
         return false;
