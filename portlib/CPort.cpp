@@ -2,6 +2,7 @@
 #include "portlib/CPort.h"
 
 #include "portlib/CDcb.h"
+#include "portlib/CPortHangUpListener.h"
 #include "portlib/CThreadMan.h"
 #include "portlib/MessagePump.h"
 #include "portlib/PortEvents.h"
@@ -304,4 +305,10 @@ void CPort::DeliverEvent(std::uint32_t eventWord, std::uint32_t errorCode)
 {
     if (CPortEventCallback* callback = m_pEventCallback.load())
         (*callback)(eventWord, errorCode);
+}
+
+void CPort::ReportHangUp()
+{
+    if (CPortHangUpListener* listener = m_pHangUpListener.load())
+        listener->OnPortHangUp();
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 class CDcb;
+class CPortHangUpListener;
 class CThreadMan;
 
 class CPort {
@@ -71,6 +72,8 @@ public:
     virtual bool IsOpen() const;
 
     void SetThreadMan(CThreadMan* pThreadMan);
+    // Told when the reader ends because the device hung up; null: nobody.
+    void SetHangUpListener(CPortHangUpListener* pListener) { m_pHangUpListener = pListener; }
     CThreadMan* GetThreadMan() const { return m_pThreadMan; }
 
     // Wakes the worker to run the reader loop; true also when it runs already, false while
@@ -123,6 +126,9 @@ protected:
     bool HasEventCallback() const { return m_pEventCallback.load() != nullptr; }
     void DeliverData(const unsigned char* data, unsigned count);
     void DeliverEvent(std::uint32_t eventWord, std::uint32_t errorCode);
+    // For a reader loop that ends because the device hung up (read() == 0, EIO, POLLHUP,
+    // ENODEV): tells the listener, which takes the port off line.
+    void ReportHangUp();
 
     CDcb* const m_pOwner;
     std::atomic<CPortEventCallback*> m_pEventCallback{nullptr};
@@ -144,6 +150,7 @@ private:
     void WaitStopped(bool pumpMessages);
 
     CThreadMan* m_pThreadMan = nullptr;
+    std::atomic<CPortHangUpListener*> m_pHangUpListener{nullptr};
     std::atomic<bool> m_bReading{false};
     std::atomic<bool> m_bStopRequested{false};
     // The loop's running and stopped marks, the closes in progress, and the start and stop
