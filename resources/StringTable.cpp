@@ -1,6 +1,8 @@
 // The table itself is data, one include file per subsystem in strings/.
 #include "resources/StringTable.h"
 
+#include "resources/ResourceIds.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -8,6 +10,7 @@
 
 namespace {
 
+using namespace ResourceIds;
 using CEntry = std::pair<unsigned, std::string_view>;
 
 constexpr CEntry kEntries[] = {

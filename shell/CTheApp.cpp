@@ -22,13 +22,12 @@
 namespace {
 
 constexpr int kAppTimerIntervalMs = 2000;
-constexpr unsigned kCmdNewTerminal = 32806;
 
 } // namespace
 
 CTheApp::CTheApp()
 {
-    MapCommand(kCmdNewTerminal, [this] { OnFileNew(); });
+    MapCommand(ResourceIds::kCmdNewTerminal, [this] { OnFileNew(); });
 }
 
 CTheApp::~CTheApp()
