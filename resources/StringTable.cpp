@@ -17,6 +17,7 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/PortStrings.inc"
 #include "resources/strings/StringStrings.inc"
 #include "resources/strings/ShellStrings.inc"
+#include "resources/strings/CommandStrings.inc"
 };
 
 // Sorted once, so the include files can stay in the order a reader expects.
