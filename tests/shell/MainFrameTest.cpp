@@ -2,10 +2,10 @@
 // commands that follow the terminal's state.
 #include "shell/CTheApp.h"
 
+#include "platform/framework/CAppTimer.h"
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CStatusBar.h"
 #include "resources/ResourceIds.h"
-#include "shell/CAppTimer.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTermCountView.h"
 #include "terminal/CTermDoc.h"
