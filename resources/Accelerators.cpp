@@ -1,21 +1,48 @@
-// Accelerator tables: 128 for the main frame, 11006 and 203 for the two kinds of terminal.
+// Accelerator tables: the main frame's, and one that both kinds of terminal share.
 #include "resources/FrameResources.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
+using namespace ResourceIds;
+
 constexpr CAccelResource kMainFrame[] = {
-    {"Ctrl+F2", 32778},       {"Ctrl+Ins", 57634},  {"Shift+Del", 57635}, {"Shift+Ins", 57637},
-    {"Alt+Backspace", 57643}, {"F1", 57670},        {"F2", 32779},        {"F3", 32780},
-    {"F4", 32781},            {"F5", 32782},        {"F6", 32783},        {"F7", 32784},
-    {"F8", 32785},            {"F9", 32786},        {"F10", 32787},       {"F11", 32788},
-    {"F12", 32789},           {"Shift+F1", 32790},  {"Shift+F2", 32791},  {"Shift+F3", 32792},
-    {"Shift+F4", 32793},      {"Shift+F5", 32794},  {"Shift+F6", 32795},  {"Shift+F7", 32796},
-    {"Shift+F8", 32797},      {"Shift+F9", 32798},  {"Shift+F10", 32799}, {"Shift+F11", 32800},
-    {"Shift+F12", 32801},
+    {"Ctrl+F2", kCmdInspectStrings},
+    {"Ctrl+Ins", kCmdEditCopy},
+    {"Shift+Del", kCmdEditCut},
+    {"Shift+Ins", kCmdEditPaste},
+    {"Alt+Backspace", kCmdEditUndo},
+    {"F1", kCmdHelp},
+    // The function keys send the strings of the current group: F2 to F12 strings 2 to 12,
+    // Shift+F1 to Shift+F12 strings 13 to 24.
+    {"F2", CmdSendString(2)},
+    {"F3", CmdSendString(3)},
+    {"F4", CmdSendString(4)},
+    {"F5", CmdSendString(5)},
+    {"F6", CmdSendString(6)},
+    {"F7", CmdSendString(7)},
+    {"F8", CmdSendString(8)},
+    {"F9", CmdSendString(9)},
+    {"F10", CmdSendString(10)},
+    {"F11", CmdSendString(11)},
+    {"F12", CmdSendString(12)},
+    {"Shift+F1", CmdSendString(13)},
+    {"Shift+F2", CmdSendString(14)},
+    {"Shift+F3", CmdSendString(15)},
+    {"Shift+F4", CmdSendString(16)},
+    {"Shift+F5", CmdSendString(17)},
+    {"Shift+F6", CmdSendString(18)},
+    {"Shift+F7", CmdSendString(19)},
+    {"Shift+F8", CmdSendString(20)},
+    {"Shift+F9", CmdSendString(21)},
+    {"Shift+F10", CmdSendString(22)},
+    {"Shift+F11", CmdSendString(23)},
+    {"Shift+F12", CmdSendString(24)},
 };
 
 constexpr CAccelResource kTerminal[] = {
-    {"Del", 50025}, {"Shift+Del", 57635}, {"F1", 57670}, {"Shift+F1", 57669}, {"Ctrl+Ins", 57634},
+    {"Del", kCmdClearWindow},      {"Shift+Del", kCmdEditCut}, {"F1", kCmdHelp},
+    {"Shift+F1", kCmdContextHelp}, {"Ctrl+Ins", kCmdEditCopy},
 };
 
 } // namespace
@@ -23,9 +50,9 @@ constexpr CAccelResource kTerminal[] = {
 std::span<const CAccelResource> FindAcceleratorResource(unsigned tableId)
 {
     switch (tableId) {
-    case 128: return kMainFrame;
-    case 11006:
-    case 203: return kTerminal;
+    case ResourceIds::kMainFrameResource: return kMainFrame;
+    case ResourceIds::kTermResource:
+    case ResourceIds::kSpyResource: return kTerminal;
     default: return {};
     }
 }

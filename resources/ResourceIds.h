@@ -1,5 +1,6 @@
 #pragma once
-// Numeric ids of the string table that code refers to by name.
+// Numeric ids of the resources: strings, menus, accelerator tables, tool bars, status panes
+// and commands, by name.
 
 namespace ResourceIds {
 
@@ -24,27 +25,138 @@ inline constexpr unsigned kNoAdvancedSettings = 13153;
 inline constexpr unsigned kNoDetails = 13154;
 inline constexpr unsigned kBaud500k = 13155;
 
-// Resources of the application shell: menus, accelerator tables, document strings.
+// Resources of the application shell: menus, accelerator tables, document strings and the
+// bitmaps of the tool bars.
 inline constexpr unsigned kMainFrameResource = 128;
 inline constexpr unsigned kTermResource = 11006;
 inline constexpr unsigned kSpyResource = 203;
+inline constexpr unsigned kBaudRatesBarResource = 11003;
+inline constexpr unsigned kPortsBarResource = 11004;
 
-// Commands of the framework and the shell.
+// In a tool-bar list a separator; in the list of status-bar panes the stretching prompt pane.
+inline constexpr unsigned kSeparator = 0;
+
+// Tool bars of the main frame and the string-table ids of their titles.
+inline constexpr unsigned kBaudRatesBar = 58002;
+inline constexpr unsigned kPortsBar = 58003;
+inline constexpr unsigned kToolsBar = 102;
+inline constexpr unsigned kBaudRatesBarTitle = 15075;
+inline constexpr unsigned kPortsBarTitle = 15076;
+inline constexpr unsigned kToolsBarTitle = 15059;
+
+// Status-bar panes; the string with a pane's id is the text that sets its width.
+inline constexpr unsigned kPaneBaudRate = 59151;
+inline constexpr unsigned kPaneLineFormat = 59154; // data bits, parity, stop bits: "8N1"
+inline constexpr unsigned kPanePort = 59155;
+inline constexpr unsigned kPaneDsr = 59156;
+inline constexpr unsigned kPaneCts = 59157;
+inline constexpr unsigned kPaneFlowControl = 59158;
+inline constexpr unsigned kPaneStringGroup = 59159;
+
+// Commands of the File menu.
 inline constexpr unsigned kCmdFileNew = 57600;
 inline constexpr unsigned kCmdFileOpen = 57601;
 inline constexpr unsigned kCmdFileClose = 57602;
 inline constexpr unsigned kCmdFileSave = 57603;
 inline constexpr unsigned kCmdFileSaveAs = 57604;
+inline constexpr unsigned kCmdFilePrintSetup = 57606;
+inline constexpr unsigned kCmdFilePrint = 57607;
+inline constexpr unsigned kCmdFilePrintPreview = 57609;
+inline constexpr unsigned kCmdFilePageSetup = 32769;
 inline constexpr unsigned kCmdFileMruFirst = 57616;
 inline constexpr unsigned kCmdFileMruLast = 57631;
+inline constexpr unsigned kCmdTransmitFileTranslated = 32863;
+inline constexpr unsigned kCmdTransmitFileBinary = 32866;
 inline constexpr unsigned kCmdAppExit = 57665;
+
+// Commands of the Edit menu and the standard editing keys.
+inline constexpr unsigned kCmdEditCopy = 57634;
+inline constexpr unsigned kCmdEditCut = 57635;
+inline constexpr unsigned kCmdEditPaste = 57637;
+inline constexpr unsigned kCmdEditUndo = 57643;
+inline constexpr unsigned kCmdClearWindow = 50025;
+
+// Commands of the View menu: how the views show the data, which bars are shown, the look.
+inline constexpr unsigned kCmdMask7Bit = 50026;
+inline constexpr unsigned kCmdCrToCrLf = 50049;
+inline constexpr unsigned kCmdCStyleControls = 32815;
+inline constexpr unsigned kCmdSyncViews = 32816;
+inline constexpr unsigned kCmdSyncViewsAuto = 32817;
+inline constexpr unsigned kCmdSyncViewsTop = 32818;
+inline constexpr unsigned kCmdSyncViewsBottom = 32819;
+inline constexpr unsigned kCmdDisplayFormats = 32860;
+inline constexpr unsigned kCmdColors = 32811;
+inline constexpr unsigned kCmdLookXp = 32857;
+inline constexpr unsigned kCmdLook2003 = 32859;
+inline constexpr unsigned kCmdViewStringBar = 32802;
+inline constexpr unsigned kCmdViewStatusBar = 59393;
+inline constexpr unsigned kCmdCommandCenter = 32843;
+
+// Commands on the terminal's port: options, on and off line, modem lines, echo.
+inline constexpr unsigned kCmdPortOptions = 50000;
+inline constexpr unsigned kCmdSelectPort = 50029;
+inline constexpr unsigned kCmdOfflineMode = 32809;
+inline constexpr unsigned kCmdReconnect = 32812;
+inline constexpr unsigned kCmdToggleRts = 33813;
+inline constexpr unsigned kCmdToggleDtr = 33814;
+inline constexpr unsigned kCmdEchoMode = 50023;
+inline constexpr unsigned kCmdHostEcho = 32776;
+inline constexpr unsigned kCmdConfigureHostEcho = 32777;
+
+// The buttons of the Baudrates bar: five rates and two line formats.
+inline constexpr unsigned kCmdBaud9600 = 50001;
+inline constexpr unsigned kCmdBaud38400 = 50002;
+inline constexpr unsigned kCmdBaud115200 = 50004;
+inline constexpr unsigned kCmdBaud19200 = 50006;
+inline constexpr unsigned kCmdBaud57600 = 50008;
+inline constexpr unsigned kCmdFormat7E2 = 50010;
+inline constexpr unsigned kCmdFormat8N1 = 50012;
+
+// The buttons of the Ports bar: COM1 to COM8.
+inline constexpr unsigned kCmdComPortFirst = 50014;
+inline constexpr unsigned kCmdComPortLast = 50021;
+// The command that chooses COM<number>, number 1 to 8.
+constexpr unsigned CmdComPort(unsigned number)
+{
+    return kCmdComPortFirst + number - 1;
+}
+
+// Commands of the prepared strings: the editing dialog, sending, groups, string files.
+inline constexpr unsigned kCmdInspectStrings = 32778; // the string bar's first button
+inline constexpr unsigned kCmdTermInspectStrings = 32877; // the same, in the terminal's menu
+inline constexpr unsigned kCmdSendStringFirst = 32779;
+inline constexpr unsigned kCmdSendStringLast = 32801;
+// The command that sends string <number> of the current group, number 2 to 24.
+constexpr unsigned CmdSendString(unsigned number)
+{
+    return kCmdSendStringFirst + number - 2;
+}
+inline constexpr unsigned kCmdNextGroup = 32803;
+inline constexpr unsigned kCmdPreviousGroup = 32804;
+inline constexpr unsigned kCmdWriteStrings = 32807;
+inline constexpr unsigned kCmdReadStrings = 32808;
+inline constexpr unsigned kCmdImportStrings = 32842;
+// The command center's file entries of the Strings menu.
+inline constexpr unsigned kCmdWriteCmdCenterEntry = 32873;
+inline constexpr unsigned kCmdReadCmdCenterEntry = 32875;
+
+// Commands of the Window menu.
 inline constexpr unsigned kCmdWindowNew = 57648;
 inline constexpr unsigned kCmdWindowArrange = 57649;
 inline constexpr unsigned kCmdWindowCascade = 57650;
 inline constexpr unsigned kCmdWindowTileHorz = 57651;
 inline constexpr unsigned kCmdWindowTileVert = 57652;
-inline constexpr unsigned kCmdViewStatusBar = 59393;
-inline constexpr unsigned kCmdClearWindow = 50025;
+
+// Commands of the Help menu and the help keys.
+inline constexpr unsigned kCmdAppAbout = 57664;
+inline constexpr unsigned kCmdHelpIndex = 57666;
+inline constexpr unsigned kCmdHelpUsing = 57668;
+inline constexpr unsigned kCmdContextHelp = 57669;
+inline constexpr unsigned kCmdHelp = 57670;
+
+// Commands of the application: new windows of both kinds, the timer's tick.
+inline constexpr unsigned kCmdNewTerminal = 32806;
+inline constexpr unsigned kCmdNewSpyWindow = 32805;
 inline constexpr unsigned kCmdAppTimer = 32810;
 
 // The framework's standard prompts and reports.

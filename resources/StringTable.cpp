@@ -1,6 +1,8 @@
 // The table itself is data, one include file per subsystem in strings/.
 #include "resources/StringTable.h"
 
+#include "resources/ResourceIds.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -8,12 +10,14 @@
 
 namespace {
 
+using namespace ResourceIds;
 using CEntry = std::pair<unsigned, std::string_view>;
 
 constexpr CEntry kEntries[] = {
 #include "resources/strings/PortStrings.inc"
 #include "resources/strings/StringStrings.inc"
 #include "resources/strings/ShellStrings.inc"
+#include "resources/strings/CommandStrings.inc"
 };
 
 // Sorted once, so the include files can stay in the order a reader expects.

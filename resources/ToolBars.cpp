@@ -1,21 +1,33 @@
 // Button lists of the tool bars, by the resource id of each bar's bitmap.
 #include "resources/FrameResources.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
-constexpr unsigned kBaudrates[] = {50001, 50006, 0, 50002, 50008, 50004, 0, 50012, 50010};
-constexpr unsigned kPorts[] = {50014, 50015, 50016, 50017, 50018, 50019, 50020, 50021, 0, 50029};
-constexpr unsigned kTools[] = {32806, 32805, 0, 32843, 0, 57634, 0, 50049, 50023, 33813, 33814,
-                               0, 50000};
+using namespace ResourceIds;
+
+constexpr unsigned kBaudRates[] = {
+    kCmdBaud9600,   kCmdBaud19200, kSeparator,    kCmdBaud38400, kCmdBaud57600,
+    kCmdBaud115200, kSeparator,    kCmdFormat8N1, kCmdFormat7E2,
+};
+constexpr unsigned kPorts[] = {
+    CmdComPort(1), CmdComPort(2), CmdComPort(3), CmdComPort(4), CmdComPort(5),
+    CmdComPort(6), CmdComPort(7), CmdComPort(8), kSeparator,    kCmdSelectPort,
+};
+constexpr unsigned kTools[] = {
+    kCmdNewTerminal, kCmdNewSpyWindow, kSeparator,   kCmdCommandCenter, kSeparator,
+    kCmdEditCopy,    kSeparator,       kCmdCrToCrLf, kCmdEchoMode,      kCmdToggleRts,
+    kCmdToggleDtr,   kSeparator,       kCmdPortOptions,
+};
 
 } // namespace
 
 std::span<const unsigned> FindToolBarResource(unsigned toolBarId)
 {
     switch (toolBarId) {
-    case 11003: return kBaudrates;
-    case 11004: return kPorts;
-    case 128: return kTools;
+    case ResourceIds::kBaudRatesBarResource: return kBaudRates;
+    case ResourceIds::kPortsBarResource: return kPorts;
+    case ResourceIds::kMainFrameResource: return kTools;
     default: return {};
     }
 }

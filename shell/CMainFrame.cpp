@@ -6,8 +6,13 @@
 
 namespace {
 
-// Pane 0 (prompts), string group, port, baud rate, line format, CTS, DSR, flow control.
-constexpr unsigned kStatusPanes[] = {0, 59159, 59155, 59151, 59154, 59157, 59156, 59158};
+using namespace ResourceIds;
+
+// The prompt pane, then the panes that the active terminal fills.
+constexpr unsigned kStatusPanes[] = {
+    kSeparator, kPaneStringGroup, kPanePort, kPaneBaudRate,
+    kPaneLineFormat, kPaneCts, kPaneDsr, kPaneFlowControl,
+};
 
 struct CToolBarLayout {
     unsigned m_barId;
@@ -16,9 +21,9 @@ struct CToolBarLayout {
 };
 
 constexpr CToolBarLayout kToolBars[] = {
-    {58002, 15075, 11003}, // Baudrates
-    {58003, 15076, 11004}, // Ports
-    {102, 15059, 128},     // Tools
+    {kBaudRatesBar, kBaudRatesBarTitle, kBaudRatesBarResource},
+    {kPortsBar, kPortsBarTitle, kPortsBarResource},
+    {kToolsBar, kToolsBarTitle, kMainFrameResource},
 };
 
 } // namespace
@@ -31,7 +36,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CMDIFrameWnd(parent)
 
 bool CMainFrame::Create()
 {
-    if (!LoadFrame(ResourceIds::kMainFrameResource))
+    if (!LoadFrame(kMainFrameResource))
         return false;
     CreateStatusBar(kStatusPanes);
     for (const CToolBarLayout& bar : kToolBars) {

@@ -1,13 +1,12 @@
 #pragma once
-// SIGTERM and SIGHUP as a request to close the program the normal way: the handler only writes
-// to a pipe; the user-interface thread reads it and calls back.
+// SIGTERM and SIGHUP as a request to close the program the normal way: the signal pipe's read
+// end is watched by the user-interface thread's event loop, which calls back.
 //
 // The first signal of a kind resets that signal to its default, so a program that hangs while
 // closing still ends on the next one.
 
-#include "platform/sys/CUniqueFd.h"
+#include "platform/sys/CSignalPipe.h"
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -24,17 +23,13 @@ public:
     // Catches the signals; false when the pipe or a handler cannot be set up (or another
     // instance holds them), the reason in GetErrorNumber().
     bool Install();
-    int GetErrorNumber() const { return m_errorNumber; }
+    int GetErrorNumber() const { return m_pipe.GetErrorNumber(); }
 
 private:
-    void Uninstall();
     void OnPipeReadable();
 
     std::function<void()> m_onSignal;
-    CUniqueFd m_readEnd;
-    CUniqueFd m_writeEnd;
+    CSignalPipe m_pipe;
+    // Declared after the pipe: it stops watching the descriptor before the pipe closes it.
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::size_t m_handlersSet = 0;
-    bool m_installed = false;
-    int m_errorNumber = 0;
 };

@@ -1,13 +1,13 @@
 // Start-up and shut-down of the application.
 #include "shell/CTheApp.h"
 
+#include "platform/framework/CAppTimer.h"
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
-#include "shell/CAppTimer.h"
 #include "shell/CMainFrame.h"
 #include "shell/CShutdownSignals.h"
 #include "shell/CTermCountView.h"
@@ -22,13 +22,12 @@
 namespace {
 
 constexpr int kAppTimerIntervalMs = 2000;
-constexpr unsigned kCmdNewTerminal = 32806;
 
 } // namespace
 
 CTheApp::CTheApp()
 {
-    MapCommand(kCmdNewTerminal, [this] { OnFileNew(); });
+    MapCommand(ResourceIds::kCmdNewTerminal, [this] { OnFileNew(); });
 }
 
 CTheApp::~CTheApp()

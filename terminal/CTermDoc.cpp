@@ -2,13 +2,13 @@
 // kept in the settings.
 #include "terminal/CTermDoc.h"
 
+#include "platform/framework/CAppTimer.h"
 #include "platform/framework/CDocManager.h"
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CWaitCursor.h"
 #include "platform/framework/CWinApp.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
-#include "shell/CAppTimer.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/TermLogFile.h"
 

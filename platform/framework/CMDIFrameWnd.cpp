@@ -77,7 +77,7 @@ QToolBar* CMDIFrameWnd::CreateToolBar(unsigned barId, unsigned titleId,
             continue;
         }
         const QString tip = CommandToolTip(id);
-        bar->addAction(NewCommandAction(id, tip.isEmpty() ? QString::number(id) : tip));
+        bar->addAction(NewCommandAction(id, tip.isEmpty() ? CommandPrompt(id) : tip));
     }
     addToolBar(Qt::TopToolBarArea, bar);
     return bar;
@@ -147,6 +147,11 @@ CCmdUI CMDIFrameWnd::QueryState(const CRoute& route, unsigned id)
 CCmdUI CMDIFrameWnd::QueryCommandState(unsigned id) const
 {
     return QueryState(CommandRoute(), id);
+}
+
+bool CMDIFrameWnd::IsCommandHandled(unsigned id) const
+{
+    return Route(CommandRoute(), id, ECmdMsg::HasHandler, nullptr);
 }
 
 bool CMDIFrameWnd::ExecuteCommand(unsigned id)

@@ -41,7 +41,8 @@ public:
     // Title from the first field of the string with the resource id, and the menu and
     // accelerator table of that id as the ones shown without a child frame.
     bool LoadFrame(unsigned resourceId);
-    // A tool bar with one button per id (0: a separator); title from the string table.
+    // A tool bar with one button per id (0: a separator); title from the string table. A
+    // button shows the command's tool tip, or its prompt when the string has no tool tip.
     QToolBar* CreateToolBar(unsigned barId, unsigned titleId, std::span<const unsigned> buttons);
     CStatusBar* CreateStatusBar(std::span<const unsigned> paneIds);
     CStatusBar* GetStatusBar() const { return m_pStatusBar; }
@@ -57,6 +58,9 @@ public:
     bool ExecuteCommand(unsigned id);
     // What the update handlers say about the command now.
     CCmdUI QueryCommandState(unsigned id) const;
+    // Whether a target on the route has a handler of the command, whatever its update handler
+    // says about it now.
+    bool IsCommandHandled(unsigned id) const;
     // Refreshes every menu item, button and pane; runs when the event loop goes idle.
     void UpdateCommandStates();
 

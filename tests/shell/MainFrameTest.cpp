@@ -2,9 +2,10 @@
 // commands that follow the terminal's state.
 #include "shell/CTheApp.h"
 
+#include "platform/framework/CAppTimer.h"
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CStatusBar.h"
-#include "shell/CAppTimer.h"
+#include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTermCountView.h"
 #include "terminal/CTermDoc.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned kClearWindow = 50025;
+using namespace ResourceIds;
 
 TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
 {
@@ -37,27 +38,27 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     auto* view = qobject_cast<CTermCountView*>(child->GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Kob1"));
-    EXPECT_EQ(frame->GetCurrentMenuId(), 11006u);
+    EXPECT_EQ(frame->GetCurrentMenuId(), kTermResource);
     EXPECT_EQ(frame->menuBar()->actions().size(), 7);
     EXPECT_EQ(frame->findChildren<QToolBar*>().size(), 3);
     EXPECT_EQ(frame->GetStatusBar()->GetCount(), 8);
 
     // Clear Window follows the store: disabled while empty, enabled after typing.
-    EXPECT_FALSE(frame->QueryCommandState(kClearWindow).IsEnabled());
+    EXPECT_FALSE(frame->QueryCommandState(kCmdClearWindow).IsEnabled());
     QTest::keyClicks(view, QStringLiteral("AT"));
     QTest::keyClick(view, Qt::Key_Return);
     CTermDoc* document = view->GetDocument();
     EXPECT_EQ(document->GetUnitCount(), 3u);
     EXPECT_EQ(view->GetText(), QStringLiteral("Bytes: 3  Lines: 2"));
-    EXPECT_TRUE(frame->QueryCommandState(kClearWindow).IsEnabled());
-    EXPECT_TRUE(frame->ExecuteCommand(kClearWindow));
+    EXPECT_TRUE(frame->QueryCommandState(kCmdClearWindow).IsEnabled());
+    EXPECT_TRUE(frame->ExecuteCommand(kCmdClearWindow));
     EXPECT_EQ(document->GetUnitCount(), 0u);
-    EXPECT_FALSE(frame->ExecuteCommand(kClearWindow));
+    EXPECT_FALSE(frame->ExecuteCommand(kCmdClearWindow));
     EXPECT_FALSE(document->IsModified());
 
     // New is not handled anywhere, so it stays disabled; the terminal button opens another.
-    EXPECT_FALSE(frame->QueryCommandState(57600).IsEnabled());
-    EXPECT_TRUE(frame->ExecuteCommand(32806));
+    EXPECT_FALSE(frame->QueryCommandState(kCmdFileNew).IsEnabled());
+    EXPECT_TRUE(frame->ExecuteCommand(kCmdNewTerminal));
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
 
     // A terminal log file opens in a terminal of its own.
@@ -73,11 +74,11 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
               QStringLiteral("Bytes: 2  Lines: 1"));
 
     // The open terminals are the application timer's targets.
-    EXPECT_EQ(CAppTimer::Instance().Deliver(32810), 3u);
+    EXPECT_EQ(CAppTimer::Instance().Deliver(kCmdAppTimer), 3u);
 
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
-    EXPECT_EQ(CAppTimer::Instance().Deliver(32810), 0u);
+    EXPECT_EQ(CAppTimer::Instance().Deliver(kCmdAppTimer), 0u);
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 

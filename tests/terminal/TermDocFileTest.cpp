@@ -2,9 +2,9 @@
 // and the prompt, the standard reports for paths that fail, and closing without a question.
 #include "tests/terminal/TermDocFixture.h"
 
+#include "platform/framework/CAppTimer.h"
 #include "platform/framework/CMDIChildWnd.h"
 #include "resources/ResourceIds.h"
-#include "shell/CAppTimer.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/CTermDoc.h"
 #include "tests/support/CTempDir.h"

@@ -3,9 +3,9 @@
 // a reader thread, and the strings kept in the settings.
 #include "tests/terminal/TermDocFixture.h"
 
+#include "platform/framework/CAppTimer.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
-#include "shell/CAppTimer.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/CTermDoc.h"
 

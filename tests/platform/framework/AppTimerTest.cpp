@@ -1,7 +1,8 @@
 // The application timer: head-first delivery, double registration, removal, no targets.
-#include "shell/CAppTimer.h"
+#include "platform/framework/CAppTimer.h"
 
 #include "platform/framework/CCmdTarget.h"
+#include "resources/ResourceIds.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned kAppTimerCommand = 32810;
+constexpr unsigned kAppTimerCommand = ResourceIds::kCmdAppTimer;
 
 class CTickTarget : public CCmdTarget {
 public:

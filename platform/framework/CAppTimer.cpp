@@ -1,5 +1,5 @@
 // The application timer on a QTimer of the user-interface thread.
-#include "shell/CAppTimer.h"
+#include "platform/framework/CAppTimer.h"
 
 #include "platform/framework/CCmdTarget.h"
 
