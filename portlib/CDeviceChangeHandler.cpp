@@ -8,13 +8,6 @@
 #include "portlib/MessagePump.h"
 
 #include <algorithm>
-#include <chrono>
-
-namespace {
-
-constexpr int kPumpStepMs = 20;
-
-} // namespace
 
 CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan) : m_pPortMan(pPortMan) {}
 
@@ -49,14 +42,7 @@ void CDeviceChangeHandler::Close()
     std::unique_lock lock(m_mutex);
     m_pPortMan = nullptr;
     // The running call may wait for a reader that waits for this thread's messages.
-    while (m_deliveries > 0) {
-        if (m_idle.wait_for(lock, std::chrono::milliseconds(kPumpStepMs)) ==
-            std::cv_status::timeout) {
-            lock.unlock();
-            PumpMessages();
-            lock.lock();
-        }
-    }
+    WaitPumping(lock, m_idle, [this] { return m_deliveries == 0; });
 }
 
 void CDeviceChangeHandler::Enqueue(EDeviceChange change, const std::string& devicePath)

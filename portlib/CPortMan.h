@@ -6,12 +6,27 @@
 //
 // Three threads reach a manager: its owner's thread (the one that created it), the worker
 // (reader loop and callbacks) and the notification thread (device events). Opening, closing,
-// replacing the port and the parameters are serialised by one lock; the owner's thread
-// dispatches its messages while it waits for it, because the holder may be waiting for a
-// reader that waits for the owner (the synchronous data delivery). Writes run one at a time
+// replacing the port and the parameters are serialised by one lock. Writes run one at a time
 // under a lock of their own and never wait for the manager's lock, so host echo from inside a
 // data callback cannot block a device event. From inside a callback only the writes, the
 // modem lines and GetState may be called.
+//
+// Lock order. A thread may take a lock further down this list while it holds one above it,
+// never the other way round:
+//   1. the manager's lock (m_lock; recursive). Its holder closes ports and so waits for the
+//      reader loop to end; that is why the worker never takes it.
+//   2. the write lock (m_writeLock), then
+//   3. the port lock (m_portLock): shared by the forwarding operations; exclusive only to
+//      replace the port object, with the manager's lock held and the port closed first.
+//   4. the port's reader-state mutex (CPort), held only for a moment; its stop wait gives it up.
+//   5. the device mutex of CComm2, held only around calls on the device.
+// Beside that chain, the handler's mutex (CDeviceChangeHandler) is taken under the manager's
+// lock (the port list's mutex under it), and the store's lock (CTermDataBag) is taken by a
+// data callback on the worker and by the views: its holder takes no lock of the port library
+// and waits for no thread. The worker waits for no other thread, so a close never waits for
+// the user interface; only a receiver that delivers data synchronously (SendData) makes it
+// wait for the owner's thread, which then dispatches its messages while it waits for the
+// manager's lock, for a reader to stop or for a device notification (MessagePump.h).
 
 #include "platform/devices/CDeviceChange.h"
 #include "platform/serial/CCommTimeouts.h"
