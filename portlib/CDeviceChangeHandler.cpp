@@ -47,8 +47,19 @@ void CDeviceChangeHandler::Close()
 
 void CDeviceChangeHandler::Enqueue(EDeviceChange change, const std::string& devicePath)
 {
+    Push({{change, devicePath}});
+}
+
+void CDeviceChangeHandler::EnqueueHangUp(unsigned openCount)
+{
+    if (HasThread())
+        Push({{}, true, openCount});
+}
+
+void CDeviceChangeHandler::Push(CQueued queued)
+{
     std::lock_guard lock(m_mutex);
-    m_queue.push_back({change, devicePath});
+    m_queue.push_back(std::move(queued));
     m_hQueued.Set();
 }
 
@@ -59,23 +70,35 @@ void CDeviceChangeHandler::DispatchLoop()
         const CWaitResult result = WaitForAny(items, -1);
         if (result.outcome != EWaitOutcome::Ready || result.index == 0)
             return;
-        CDeviceChange change;
+        CQueued queued;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
                 m_hQueued.Reset();
                 continue;
             }
-            change = std::move(m_queue.front());
+            queued = std::move(m_queue.front());
             m_queue.pop_front();
             if (m_queue.empty())
                 m_hQueued.Reset();
         }
-        Deliver(change.change, change.devicePath);
+        if (queued.bHangUp)
+            CallManager([&](CPortMan& portMan) {
+                portMan.OnPortHungUp(queued.openCount);
+                return 0;
+            });
+        else
+            Deliver(queued.change.change, queued.change.devicePath);
     }
 }
 
 int CDeviceChangeHandler::Deliver(EDeviceChange change, const std::string& devicePath)
+{
+    return CallManager(
+        [&](CPortMan& portMan) { return portMan.OnDeviceChange(change, devicePath); });
+}
+
+int CDeviceChangeHandler::CallManager(const std::function<int(CPortMan& portMan)>& call)
 {
     CPortMan* pPortMan = nullptr;
     {
@@ -85,7 +108,7 @@ int CDeviceChangeHandler::Deliver(EDeviceChange change, const std::string& devic
         pPortMan = m_pPortMan;
         ++m_deliveries;
     }
-    const int answer = pPortMan->OnDeviceChange(change, devicePath);
+    const int answer = call(*pPortMan);
     std::lock_guard lock(m_mutex);
     if (--m_deliveries == 0)
         m_idle.notify_all();
@@ -96,8 +119,9 @@ bool CDeviceChangeHandler::HasQueuedChange(
     const std::function<bool(const std::string& devicePath)>& matches)
 {
     std::lock_guard lock(m_mutex);
-    return std::ranges::any_of(m_queue,
-                               [&](const CDeviceChange& change) { return matches(change.devicePath); });
+    return std::ranges::any_of(m_queue, [&](const CQueued& queued) {
+        return !queued.bHangUp && matches(queued.change.devicePath);
+    });
 }
 
 void CDeviceChangeHandler::WatchPath(const std::string& path)

@@ -21,7 +21,8 @@
 //   4. the port's reader-state mutex (CPort), held only for a moment; its stop wait gives it up.
 //   5. the device mutex of CComm2, held only around calls on the device.
 // Beside that chain, the handler's mutex (CDeviceChangeHandler) is taken under the manager's
-// lock (the port list's mutex under it), and the store's lock (CTermDataBag) is taken by a
+// lock (the port list's mutex under it) and under the hang-up lock (m_hangUpLock, which the
+// worker takes to queue a hang-up, and the manager's lock holder to replace the handler), and the store's lock (CTermDataBag) is taken by a
 // data callback on the worker and by the views: its holder takes no lock of the port library
 // and waits for no thread. The worker waits for no other thread, so a close never waits for
 // the user interface; only a receiver that delivers data synchronously (SendData) makes it
@@ -33,6 +34,7 @@
 #include "platform/sys/CEvent.h"
 #include "portlib/CDcb.h"
 #include "portlib/CPortFunctor2.h"
+#include "portlib/CPortHangUpListener.h"
 #include "portlib/CPortManLock.h"
 #include "portlib/TSpecificPortFunctor2.h"
 
@@ -52,7 +54,7 @@ class CPortMessageReceiver;
 class CSettingsStore;
 class CThreadMan;
 
-class CPortMan : public CDcb {
+class CPortMan : public CDcb, private CPortHangUpListener {
 public:
     // Event message of a terminal, and of a spy window's second port.
     static constexpr unsigned kTermEventMessage = 0x9001;
@@ -125,6 +127,10 @@ public:
     // On the notification thread: 1 when the port was reopened (or tried), -1 for a removal
     // of a device, 0 when nothing was done.
     virtual int OnDeviceChange(EDeviceChange change, const std::string& devicePath);
+    // On the notification thread: the port opened as number openCount hung up. While it is
+    // still the open port, the manager's device has left as if it had been removed; when the
+    // path already leads to a live port again, it is reopened as after an arrival.
+    void OnPortHungUp(unsigned openCount);
 
     // Holds the manager's lock: for code on the owner's thread that reads or changes the
     // CDcb fields or m_pending directly, which a device event may change meanwhile.
@@ -166,6 +172,8 @@ private:
     // A newer change of this manager's device waits: an arrival's reopen is moot, since the
     // device has left again (or will be reopened by the newer arrival).
     bool IsSuperseded();
+    // On the worker: queues the hang-up for the notification thread and returns.
+    void OnPortHangUp() override;
     std::unique_ptr<CPort> MakePortFor(const std::string& name);
     void AttachPort();
     void DestroyPort();
@@ -194,6 +202,16 @@ private:
     // Counts NoteChangeLocked; the event wakes a retry pause.
     unsigned m_changeCount = 0;
     CEvent m_hChanged;
+    // Counts the opens of the port, so that a hang-up that comes late (its port was closed or
+    // reopened meanwhile) is told apart; counted before the open, so the reader that a
+    // successful open starts reports the current number.
+    std::atomic<unsigned> m_openCount{0};
+    // The node the open port was opened on, links followed.
+    std::string m_openedNode;
     std::unique_ptr<CThreadMan> m_pThreadMan;
+    // Replaced under m_lock and m_hangUpLock both; the worker reads it under m_hangUpLock
+    // alone, since it may not wait for m_lock. m_hangUpLock is held for a moment only and
+    // nothing is taken under it but the handler's mutex.
+    std::mutex m_hangUpLock;
     std::unique_ptr<CDeviceChangeHandler> m_pDeviceChangeHandler;
 };

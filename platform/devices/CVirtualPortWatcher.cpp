@@ -172,6 +172,9 @@ void CVirtualPortWatcher::ReadChanges(std::vector<CDeviceChange>& changes)
                 continue;
             const std::string path = Join(folder->second, event->name);
             if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                // An entry moved over a present one is another device under the same name.
+                if (event->mask & IN_MOVED_TO)
+                    Vanished(path, changes);
                 if (IsReported(folder->second, path))
                     Appeared(path, changes);
             } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {
