@@ -2,7 +2,7 @@
 // closing handshake.
 #include "portlib/CDeviceChangeHandler.h"
 
-#include "platform/devices/CDeviceMonitor.h"
+#include "platform/devices/CDeviceSubscription.h"
 #include "platform/sys/Wait.h"
 #include "portlib/CPortMan.h"
 #include "portlib/MessagePump.h"
@@ -12,17 +12,17 @@
 CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan) : m_pPortMan(pPortMan) {}
 
 CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan, CDeviceSource& source,
-                                           std::vector<std::string> virtualPorts)
+                                           const std::vector<std::string>& virtualPorts)
     : m_pPortMan(pPortMan)
 {
     if (!m_dispatcher.Start([this] { DispatchLoop(); }))
         return;
-    m_pMonitor = std::make_unique<CDeviceMonitor>(
-        source, std::move(virtualPorts),
+    m_pSubscription = std::make_unique<CDeviceSubscription>(
+        source, virtualPorts,
         [this](EDeviceChange change, const std::string& devicePath) { Enqueue(change, devicePath); });
     // Without uevents and inotify there is nothing to listen to; the manager works on without.
-    if (!m_pMonitor->Start()) {
-        m_pMonitor.reset();
+    if (!m_pSubscription->IsListening()) {
+        m_pSubscription.reset();
         m_hStop.Set();
         m_dispatcher.Join();
     }
@@ -31,8 +31,8 @@ CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan, CDeviceSource& so
 CDeviceChangeHandler::~CDeviceChangeHandler()
 {
     Close();
-    // Neither thread reaches the manager any more.
-    m_pMonitor.reset();
+    // Neither the monitor nor the notification thread reaches the manager any more.
+    m_pSubscription.reset();
     m_hStop.Set();
     m_dispatcher.Join();
 }
@@ -126,6 +126,6 @@ bool CDeviceChangeHandler::HasQueuedChange(
 
 void CDeviceChangeHandler::WatchPath(const std::string& path)
 {
-    if (m_pMonitor)
-        m_pMonitor->WatchPath(path);
+    if (m_pSubscription)
+        m_pSubscription->WatchPath(path);
 }

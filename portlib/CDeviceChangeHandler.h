@@ -1,10 +1,10 @@
 #pragma once
 // Hands device arrivals and removals to one port manager. With a device source it runs the
-// manager's notification thread: the hot-plug monitor's thread only queues each change and
-// returns, so that it keeps listening while the notification thread is busy with the
-// manager (an arrival's reopen retries); the manager can then see that its device has left
-// again meanwhile (HasQueuedChange). Without a source the owner feeds the changes in itself
-// (Deliver).
+// manager's notification thread: the process's hot-plug monitor (shared by all managers on
+// the source, CDeviceSubscription) only queues each change and returns, so that it keeps
+// listening while this manager is busy (an arrival's reopen retries, up to 5 s, hold up no
+// other manager); the manager can then see that its device has left again meanwhile
+// (HasQueuedChange). Without a source the owner feeds the changes in itself (Deliver).
 //
 // A hang-up of the manager's port is queued the same way (EnqueueHangUp, from the worker,
 // which must not wait) and handed to the manager on the notification thread, in order with
@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-class CDeviceMonitor;
 class CDeviceSource;
+class CDeviceSubscription;
 class CPortMan;
 
 class CDeviceChangeHandler {
@@ -37,7 +37,7 @@ public:
     // With the notification thread on source, watching the virtual-port patterns besides /dev.
     // The source must outlive the handler.
     CDeviceChangeHandler(CPortMan* pPortMan, CDeviceSource& source,
-                         std::vector<std::string> virtualPorts);
+                         const std::vector<std::string>& virtualPorts);
     virtual ~CDeviceChangeHandler();
 
     CDeviceChangeHandler(const CDeviceChangeHandler&) = delete;
@@ -81,6 +81,6 @@ private:
     // Set while the queue holds changes.
     CEvent m_hQueued;
     CEvent m_hStop;
-    std::unique_ptr<CDeviceMonitor> m_pMonitor;
+    std::unique_ptr<CDeviceSubscription> m_pSubscription;
     CThread m_dispatcher;
 };

@@ -61,7 +61,6 @@ CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned 
     m_pPort = std::make_unique<CPort>(this);
     m_pThreadMan = std::make_unique<CThreadMan>();
     AttachPort();
-    m_portList.Refresh();
     m_timeouts.readInterval = kMaxDword;
     m_timeouts.writeTotalConstant = kWriteTotalConstantMs;
     SetDataCallbackLocked(nullptr);

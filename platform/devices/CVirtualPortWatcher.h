@@ -30,7 +30,7 @@ public:
     int Fd() const { return m_fd.Get(); }
     int LastError() const { return m_lastError; }
 
-    // Watches one more path (a port the user typed); any thread.
+    // Watches one more path (a port the user typed) or pattern; any thread.
     void Watch(const std::string& path);
 
     // Reads what inotify queued and appends the changes it means.
