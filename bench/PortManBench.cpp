@@ -1,6 +1,7 @@
 // The port manager and its device events: the time from a device's removal to the manager
-// being off line (a virtual port through inotify, a USB identity through uevents), from its
-// return to being open again, and what open, idle managers cost (CPU time and threads).
+// being off line (a virtual port through inotify or its hang-up, a USB identity through
+// uevents), from its return to being open again, and what open, idle managers cost (CPU time
+// and threads).
 #include "bench/IdleCpu.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/settings/CSettingsStore.h"
@@ -128,6 +129,24 @@ void BM_VirtualPortRemovalToOffline(benchmark::State& state)
         });
 }
 BENCHMARK(BM_VirtualPortRemovalToOffline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// From hanging up the pseudo-terminal of a virtual port whose link stays to state 2: the
+// reader's hang-up alone takes the manager off line.
+void BM_VirtualPortHangUpToOffline(benchmark::State& state)
+{
+    CBench bench;
+    auto pPty = std::make_unique<CPtyPair>();
+    auto portMan = bench.OpenOnLink(state, *pPty);
+    if (!portMan)
+        return;
+    TimeRemovals(
+        state, *portMan, [&] { pPty->CloseMaster(); },
+        [&] {
+            pPty = std::make_unique<CPtyPair>();
+            Relink(bench.link, *pPty);
+        });
+}
+BENCHMARK(BM_VirtualPortHangUpToOffline)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // From a new pseudo-terminal under the link to the port open again.
 void BM_VirtualPortArrivalToOpen(benchmark::State& state)

@@ -20,14 +20,20 @@
 //      replace the port object, with the manager's lock held and the port closed first.
 //   4. the port's reader-state mutex (CPort), held only for a moment; its stop wait gives it up.
 //   5. the device mutex of CComm2, held only around calls on the device.
-// Beside that chain, the handler's mutex (CDeviceChangeHandler) is taken under the manager's
-// lock (the port list's mutex under it) and under the hang-up lock (m_hangUpLock, which the
-// worker takes to queue a hang-up, and the manager's lock holder to replace the handler), and the store's lock (CTermDataBag) is taken by a
-// data callback on the worker and by the views: its holder takes no lock of the port library
-// and waits for no thread. The worker waits for no other thread, so a close never waits for
-// the user interface; only a receiver that delivers data synchronously (SendData) makes it
-// wait for the owner's thread, which then dispatches its messages while it waits for the
-// manager's lock, for a reader to stop or for a device notification (MessagePump.h).
+// Beside that chain:
+//   - the hang-up lock (m_hangUpLock): the worker takes it to queue a hang-up, the manager's
+//     lock holder to replace the handler; under it only the handler's mutex is taken.
+//   - the handler's mutex (CDeviceChangeHandler), taken under the manager's lock or the
+//     hang-up lock, with the port list's mutex under it.
+//   - the shared device monitor's subscriber mutex (CDeviceSubscription): its thread holds it
+//     while it queues a change under a handler's mutex. A watch that the manager's lock holder
+//     adds takes the monitors' registry mutex, which no monitor thread takes.
+//   - the store's lock (CTermDataBag), taken by a data callback on the worker and by the
+//     views: its holder takes no lock of the port library and waits for no thread.
+// The worker waits for no other thread, so a close never waits for the user interface. Only
+// a receiver that delivers data synchronously (SendData) makes it wait for the owner's
+// thread, which then dispatches its messages while it waits for the manager's lock, for a
+// reader to stop or for a device notification (MessagePump.h).
 
 #include "platform/devices/CDeviceChange.h"
 #include "platform/serial/CCommTimeouts.h"
