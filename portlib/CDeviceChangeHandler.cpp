@@ -84,7 +84,7 @@ void CDeviceChangeHandler::DispatchLoop()
         }
         if (queued.bHangUp)
             CallManager([&](CPortMan& portMan) {
-                portMan.OnPortHungUp(queued.openCount);
+                portMan.HandleHangUp(queued.openCount);
                 return 0;
             });
         else

@@ -208,10 +208,11 @@ bool CPortMan::OpenCurrentLocked()
         m_bConfigured = false;
         for (int attempt = 1;; ++attempt) {
             ++m_openCount;
-            opened = m_pPort->Open(m_portList.OpenPathOf(m_symbolicLink), m_pDataCallback,
-                                   m_readChunk, m_pEventCallback, m_eventMask);
+            const std::string openPath = m_portList.OpenPathOf(m_symbolicLink);
+            opened = m_pPort->Open(openPath, m_pDataCallback, m_readChunk, m_pEventCallback,
+                                   m_eventMask);
             if (opened) {
-                m_openedNode = CDeviceSource::CanonicalNode(m_portList.OpenPathOf(m_symbolicLink));
+                m_openedNode = CDeviceSource::CanonicalNode(openPath);
                 SetStateLocked(PS_OPEN);
                 m_bConfigured = true;
                 ApplyTimeoutsLocked();
@@ -523,7 +524,7 @@ void CPortMan::OnPortHangUp()
         m_pDeviceChangeHandler->EnqueueHangUp(m_openCount.load());
 }
 
-void CPortMan::OnPortHungUp(unsigned openCount)
+void CPortMan::HandleHangUp(unsigned openCount)
 {
     CPortManLock::CGuard guard(m_lock);
     // A port that was closed or opened again since did not hang up.

@@ -136,7 +136,7 @@ public:
     // On the notification thread: the port opened as number openCount hung up. While it is
     // still the open port, the manager's device has left as if it had been removed; when the
     // path already leads to a live port again, it is reopened as after an arrival.
-    void OnPortHungUp(unsigned openCount);
+    void HandleHangUp(unsigned openCount);
 
     // Holds the manager's lock: for code on the owner's thread that reads or changes the
     // CDcb fields or m_pending directly, which a device event may change meanwhile.

@@ -94,6 +94,34 @@ TEST_F(PortManHangUpTest, AKilledOwnerOfAVirtualPortIsADepartureAndItsSuccessorI
     }
 }
 
+// The watched link stays, but the link it leads through (in a folder nobody watches) was
+// retargeted before the old device hung up: no arrival comes, the path leads to a new port
+// at once.
+TEST_F(PortManHangUpTest, AfterAHangUpAPathThatLeadsToAnotherPortAlreadyIsReopened)
+{
+    const std::string inner = m_folder.File("inner");
+    const std::string outer = LinkPath("outer");
+    auto pOld = std::make_unique<CPtyPair>();
+    CPtyPair fresh;
+    ASSERT_EQ(::symlink(pOld->SlavePath().c_str(), inner.c_str()), 0);
+    ASSERT_EQ(::symlink(inner.c_str(), outer.c_str()), 0);
+    auto portMan = MakeManager();
+    portMan->SetEventMask(kDeviceEvents);
+    ASSERT_TRUE(portMan->OpenPort(outer, nullptr, 4096));
+    ASSERT_TRUE(DataFlows(*pOld, m_receiver, "old"));
+
+    m_receiver.Clear();
+    ASSERT_EQ(::unlink(inner.c_str()), 0);
+    ASSERT_EQ(::symlink(fresh.SlavePath().c_str(), inner.c_str()), 0);
+    pOld->CloseMaster();
+    ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceBack));
+    ASSERT_TRUE(WaitState(*portMan, PS_OPEN));
+    EXPECT_EQ(CountEvents(m_receiver, kPevDeviceGone), 1);
+    EXPECT_TRUE(DataFlows(fresh, m_receiver, "fresh"));
+    ::unlink(outer.c_str());
+    ::unlink(inner.c_str());
+}
+
 // The node hangs up first, the removal comes after: one departure, and one return.
 TEST_F(PortManHangUpTest, AUsbNodeThatHangsUpBeforeItsRemovalLeavesOnceAndComesBackOnce)
 {
