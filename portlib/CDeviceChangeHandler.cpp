@@ -18,8 +18,9 @@ CDeviceChangeHandler::CDeviceChangeHandler(CPortMan* pPortMan, CDeviceSource& so
     if (!m_dispatcher.Start([this] { DispatchLoop(); }))
         return;
     m_pSubscription = std::make_unique<CDeviceSubscription>(
-        source, virtualPorts,
-        [this](EDeviceChange change, const std::string& devicePath) { Enqueue(change, devicePath); });
+        source, virtualPorts, [this](EDeviceChange change, const std::string& devicePath) {
+            Enqueue(change, devicePath);
+        });
     // Without uevents and inotify there is nothing to listen to; the manager works on without.
     if (!m_pSubscription->IsListening()) {
         m_pSubscription.reset();

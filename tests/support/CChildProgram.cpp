@@ -21,7 +21,8 @@ bool CChildProgram::Start(const std::vector<std::string>& argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    if (args.size() < 2 || ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    if (args.size() < 2 ||
+        ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         return false;
     m_pid = pid;
     return true;
