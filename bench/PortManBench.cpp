@@ -1,6 +1,7 @@
 // The port manager and its device events: the time from a device's removal to the manager
-// being off line (a virtual port through inotify, a USB identity through uevents), from its
-// return to being open again, and what an open, idle manager costs.
+// being off line (a virtual port through inotify or its hang-up, a USB identity through
+// uevents), from its return to being open again, and what open, idle managers cost (CPU time
+// and threads).
 #include "bench/IdleCpu.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/settings/CSettingsStore.h"
@@ -11,6 +12,7 @@
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CTempDir.h"
 #include "tests/support/TestSettings.h"
+#include "tests/support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -127,6 +130,24 @@ void BM_VirtualPortRemovalToOffline(benchmark::State& state)
 }
 BENCHMARK(BM_VirtualPortRemovalToOffline)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// From hanging up the pseudo-terminal of a virtual port whose link stays to state 2: the
+// reader's hang-up alone takes the manager off line.
+void BM_VirtualPortHangUpToOffline(benchmark::State& state)
+{
+    CBench bench;
+    auto pPty = std::make_unique<CPtyPair>();
+    auto portMan = bench.OpenOnLink(state, *pPty);
+    if (!portMan)
+        return;
+    TimeRemovals(
+        state, *portMan, [&] { pPty->CloseMaster(); },
+        [&] {
+            pPty = std::make_unique<CPtyPair>();
+            Relink(bench.link, *pPty);
+        });
+}
+BENCHMARK(BM_VirtualPortHangUpToOffline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // From a new pseudo-terminal under the link to the port open again.
 void BM_VirtualPortArrivalToOpen(benchmark::State& state)
 {
@@ -189,6 +210,32 @@ void BM_IdleOpenManagerCpu(benchmark::State& state)
     MeasureIdleCpu(state);
 }
 BENCHMARK(BM_IdleOpenManagerCpu)->Iterations(4)->UseRealTime();
+
+// Eight terminals open on eight virtual ports, idle: the process's CPU time, and the threads
+// the managers add per terminal ("threads_per_terminal") and in all ("threads_added").
+void BM_IdleEightOpenManagersCpu(benchmark::State& state)
+{
+    constexpr int kTerminals = 8;
+    CBench bench;
+    const int threadsBefore = BaselineThreadCount();
+    std::vector<std::unique_ptr<CPtyPair>> ptys;
+    std::vector<std::unique_ptr<CPortMan>> managers;
+    for (int i = 0; i < kTerminals; ++i) {
+        ptys.push_back(std::make_unique<CPtyPair>());
+        const std::string link = bench.portFolder + "/ttyV" + std::to_string(i + 1);
+        Relink(link, *ptys.back());
+        managers.push_back(bench.Manager());
+        if (!managers.back()->OpenPort(link, nullptr, 4096)) {
+            state.SkipWithError("could not open a virtual port");
+            return;
+        }
+    }
+    const int added = ThreadCount() - threadsBefore;
+    MeasureIdleCpu(state);
+    state.counters["threads_added"] = added;
+    state.counters["threads_per_terminal"] = static_cast<double>(added) / kTerminals;
+}
+BENCHMARK(BM_IdleEightOpenManagersCpu)->Iterations(4)->UseRealTime();
 
 } // namespace
 

@@ -653,6 +653,7 @@ std::uint32_t CComm2::ReaderRun()
             if (drained || !readsData) {
                 result = EIO;
                 running = false;
+                ReportHangUp();
             }
         }
     }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kPumpStepMs = 20;
 constexpr int kStopWaitMs = 1000;
 constexpr int kStandByBaudValue = 921000;
 
@@ -238,15 +237,10 @@ void CPort::WaitStopped(bool pumpMessages)
 {
     std::unique_lock lock(m_readerStateMutex);
     const auto stopped = [this] { return m_bStopped; };
-    if (!pumpMessages) {
+    if (pumpMessages)
+        WaitPumping(lock, m_readerStateChanged, stopped);
+    else
         m_readerStateChanged.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), stopped);
-        return;
-    }
-    while (!m_readerStateChanged.wait_for(lock, std::chrono::milliseconds(kPumpStepMs), stopped)) {
-        lock.unlock();
-        PumpMessages();
-        lock.lock();
-    }
 }
 
 CPort::CCloseScope::CCloseScope(CPort& port) : m_port(port)

@@ -2,6 +2,7 @@
 // the device events.
 #include "portlib/CPortMan.h"
 
+#include "platform/devices/CDeviceSource.h"
 #include "platform/devices/CUdevDeviceSource.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/settings/SettingsPaths.h"
@@ -60,7 +61,6 @@ CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned 
     m_pPort = std::make_unique<CPort>(this);
     m_pThreadMan = std::make_unique<CThreadMan>();
     AttachPort();
-    m_portList.Refresh();
     m_timeouts.readInterval = kMaxDword;
     m_timeouts.writeTotalConstant = kWriteTotalConstantMs;
     SetDataCallbackLocked(nullptr);
@@ -69,11 +69,12 @@ CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned 
     // Last: from here on device events reach the manager; they wait for the lock until the
     // handler is in place.
     CPortManLock::CGuard guard(m_lock);
-    if (ownNotifyThread)
-        m_pDeviceChangeHandler = std::make_unique<CDeviceChangeHandler>(
-            this, deviceSource, ConfiguredVirtualPorts(settings));
-    else
-        m_pDeviceChangeHandler = std::make_unique<CDeviceChangeHandler>(this);
+    auto pHandler = ownNotifyThread
+                        ? std::make_unique<CDeviceChangeHandler>(this, deviceSource,
+                                                                 ConfiguredVirtualPorts(settings))
+                        : std::make_unique<CDeviceChangeHandler>(this);
+    std::lock_guard hangUp(m_hangUpLock);
+    m_pDeviceChangeHandler = std::move(pHandler);
 }
 
 CPortMan::~CPortMan()
@@ -96,6 +97,7 @@ void CPortMan::EndDeviceNotifications()
     {
         CPortManLock::CGuard guard(m_lock);
         NoteChangeLocked();
+        std::lock_guard hangUp(m_hangUpLock);
         pHandler = std::move(m_pDeviceChangeHandler);
     }
     // Outside the lock: a notification that runs may need it to finish.
@@ -205,9 +207,12 @@ bool CPortMan::OpenCurrentLocked()
     if (CreatePortObject()) {
         m_bConfigured = false;
         for (int attempt = 1;; ++attempt) {
-            opened = m_pPort->Open(m_portList.OpenPathOf(m_symbolicLink), m_pDataCallback,
-                                   m_readChunk, m_pEventCallback, m_eventMask);
+            ++m_openCount;
+            const std::string openPath = m_portList.OpenPathOf(m_symbolicLink);
+            opened = m_pPort->Open(openPath, m_pDataCallback, m_readChunk, m_pEventCallback,
+                                   m_eventMask);
             if (opened) {
+                m_openedNode = CDeviceSource::CanonicalNode(openPath);
                 SetStateLocked(PS_OPEN);
                 m_bConfigured = true;
                 ApplyTimeoutsLocked();
@@ -274,8 +279,10 @@ std::unique_ptr<CPort> CPortMan::MakePortFor(const std::string& name)
 void CPortMan::AttachPort()
 {
     m_pThreadMan->SetPort(m_pPort.get());
-    if (m_pPort)
+    if (m_pPort) {
         m_pPort->SetThreadMan(m_pThreadMan.get());
+        m_pPort->SetHangUpListener(this);
+    }
 }
 
 void CPortMan::DestroyPort()
@@ -508,6 +515,31 @@ int CPortMan::ProcessDeviceEvent(const std::string& name, bool arrived)
         FireEvent(kPevDeviceGone, 0);
     }
     return -1;
+}
+
+void CPortMan::OnPortHangUp()
+{
+    std::lock_guard hangUp(m_hangUpLock);
+    if (m_pDeviceChangeHandler)
+        m_pDeviceChangeHandler->EnqueueHangUp(m_openCount.load());
+}
+
+void CPortMan::HandleHangUp(unsigned openCount)
+{
+    CPortManLock::CGuard guard(m_lock);
+    // A port that was closed or opened again since did not hang up.
+    if (m_state != PS_OPEN || openCount != m_openCount.load())
+        return;
+    const std::string link = m_symbolicLink;
+    ProcessDeviceEvent(link, false);
+    // A link retargeted before the hang-up was seen may send no arrival of its own: a path
+    // that leads to another live port now is one. The node that hung up is no such port, not
+    // even when its number has been given to someone else's pseudo-terminal meanwhile.
+    if (m_state != PS_OFFLINE || !m_portList.IsCom(link))
+        return;
+    const std::string node = CDeviceSource::CanonicalNode(m_portList.OpenPathOf(link));
+    if (!node.empty() && node != m_openedNode && InspectTtyNode(node))
+        ProcessDeviceEvent(link, true);
 }
 
 bool CPortMan::IsSuperseded()

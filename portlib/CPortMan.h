@@ -6,18 +6,41 @@
 //
 // Three threads reach a manager: its owner's thread (the one that created it), the worker
 // (reader loop and callbacks) and the notification thread (device events). Opening, closing,
-// replacing the port and the parameters are serialised by one lock; the owner's thread
-// dispatches its messages while it waits for it, because the holder may be waiting for a
-// reader that waits for the owner (the synchronous data delivery). Writes run one at a time
+// replacing the port and the parameters are serialised by one lock. Writes run one at a time
 // under a lock of their own and never wait for the manager's lock, so host echo from inside a
 // data callback cannot block a device event. From inside a callback only the writes, the
 // modem lines and GetState may be called.
+//
+// Lock order. A thread may take a lock further down this list while it holds one above it,
+// never the other way round:
+//   1. the manager's lock (m_lock; recursive). Its holder closes ports and so waits for the
+//      reader loop to end; that is why the worker never takes it.
+//   2. the write lock (m_writeLock), then
+//   3. the port lock (m_portLock): shared by the forwarding operations; exclusive only to
+//      replace the port object, with the manager's lock held and the port closed first.
+//   4. the port's reader-state mutex (CPort), held only for a moment; its stop wait gives it up.
+//   5. the device mutex of CComm2, held only around calls on the device.
+// Beside that chain:
+//   - the hang-up lock (m_hangUpLock): the worker takes it to queue a hang-up, the manager's
+//     lock holder to replace the handler; under it only the handler's mutex is taken.
+//   - the handler's mutex (CDeviceChangeHandler), taken under the manager's lock or the
+//     hang-up lock, with the port list's mutex under it.
+//   - the shared device monitor's subscriber mutex (CDeviceSubscription): its thread holds it
+//     while it queues a change under a handler's mutex. A watch that the manager's lock holder
+//     adds takes the monitors' registry mutex, which no monitor thread takes.
+//   - the store's lock (CTermDataBag), taken by a data callback on the worker and by the
+//     views: its holder takes no lock of the port library and waits for no thread.
+// The worker waits for no other thread, so a close never waits for the user interface. Only
+// a receiver that delivers data synchronously (SendData) makes it wait for the owner's
+// thread, which then dispatches its messages while it waits for the manager's lock, for a
+// reader to stop or for a device notification (MessagePump.h).
 
 #include "platform/devices/CDeviceChange.h"
 #include "platform/serial/CCommTimeouts.h"
 #include "platform/sys/CEvent.h"
 #include "portlib/CDcb.h"
 #include "portlib/CPortFunctor2.h"
+#include "portlib/CPortHangUpListener.h"
 #include "portlib/CPortManLock.h"
 #include "portlib/TSpecificPortFunctor2.h"
 
@@ -37,7 +60,7 @@ class CPortMessageReceiver;
 class CSettingsStore;
 class CThreadMan;
 
-class CPortMan : public CDcb {
+class CPortMan : public CDcb, private CPortHangUpListener {
 public:
     // Event message of a terminal, and of a spy window's second port.
     static constexpr unsigned kTermEventMessage = 0x9001;
@@ -110,6 +133,10 @@ public:
     // On the notification thread: 1 when the port was reopened (or tried), -1 for a removal
     // of a device, 0 when nothing was done.
     virtual int OnDeviceChange(EDeviceChange change, const std::string& devicePath);
+    // On the notification thread: the port opened as number openCount hung up. While it is
+    // still the open port, the manager's device has left as if it had been removed; when the
+    // path already leads to a live port again, it is reopened as after an arrival.
+    void HandleHangUp(unsigned openCount);
 
     // Holds the manager's lock: for code on the owner's thread that reads or changes the
     // CDcb fields or m_pending directly, which a device event may change meanwhile.
@@ -151,6 +178,8 @@ private:
     // A newer change of this manager's device waits: an arrival's reopen is moot, since the
     // device has left again (or will be reopened by the newer arrival).
     bool IsSuperseded();
+    // On the worker: queues the hang-up for the notification thread and returns.
+    void OnPortHangUp() override;
     std::unique_ptr<CPort> MakePortFor(const std::string& name);
     void AttachPort();
     void DestroyPort();
@@ -179,6 +208,16 @@ private:
     // Counts NoteChangeLocked; the event wakes a retry pause.
     unsigned m_changeCount = 0;
     CEvent m_hChanged;
+    // Counts the opens of the port, so that a hang-up that comes late (its port was closed or
+    // reopened meanwhile) is told apart; counted before the open, so the reader that a
+    // successful open starts reports the current number.
+    std::atomic<unsigned> m_openCount{0};
+    // The node the open port was opened on, links followed.
+    std::string m_openedNode;
     std::unique_ptr<CThreadMan> m_pThreadMan;
+    // Replaced under m_lock and m_hangUpLock both; the worker reads it under m_hangUpLock
+    // alone, since it may not wait for m_lock. m_hangUpLock is held for a moment only and
+    // nothing is taken under it but the handler's mutex.
+    std::mutex m_hangUpLock;
     std::unique_ptr<CDeviceChangeHandler> m_pDeviceChangeHandler;
 };

@@ -4,14 +4,6 @@
 #include "platform/sys/CEvent.h"
 #include "portlib/MessagePump.h"
 
-#include <chrono>
-
-namespace {
-
-constexpr int kPumpStepMs = 20;
-
-} // namespace
-
 void CPortManLock::Lock()
 {
     const std::thread::id me = std::this_thread::get_id();
@@ -20,18 +12,11 @@ void CPortManLock::Lock()
         ++m_depth;
         return;
     }
-    while (m_depth > 0) {
-        if (me != m_pumpingThread) {
-            m_released.wait(lock);
-            continue;
-        }
-        if (m_released.wait_for(lock, std::chrono::milliseconds(kPumpStepMs)) ==
-            std::cv_status::timeout) {
-            lock.unlock();
-            PumpMessages();
-            lock.lock();
-        }
-    }
+    const auto released = [this] { return m_depth == 0; };
+    if (me == m_pumpingThread)
+        WaitPumping(lock, m_released, released);
+    else
+        m_released.wait(lock, released);
     m_owner = me;
     m_depth = 1;
 }

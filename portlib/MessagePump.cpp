@@ -1,8 +1,13 @@
+// The installed pump and the one wait that runs it.
 #include "portlib/MessagePump.h"
 
-#include <mutex>
+#include <chrono>
 
 namespace {
+
+// Short enough that a reader waiting for the pumping thread is not held up noticeably, long
+// enough that a pump without messages costs nothing.
+constexpr int kPumpStepMs = 20;
 
 std::mutex s_pumpMutex;
 std::function<void()> s_pump;
@@ -24,4 +29,14 @@ void PumpMessages()
     }
     if (pump)
         pump();
+}
+
+void WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                 const std::function<bool()>& done)
+{
+    while (!changed.wait_for(lock, std::chrono::milliseconds(kPumpStepMs), done)) {
+        lock.unlock();
+        PumpMessages();
+        lock.lock();
+    }
 }

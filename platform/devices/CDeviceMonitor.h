@@ -8,6 +8,7 @@
 // names a removed device only by its sysfs path, so the monitor remembers the device path of
 // every device it saw (from the enumeration at Start and from arrivals). Devices that are no
 // port are not reported. The thread blocks in one wait on {stop, uevent stream, inotify}.
+// The port managers share one per source (CDeviceSubscription).
 
 #include "platform/devices/CDeviceChange.h"
 #include "platform/devices/CDeviceSource.h"

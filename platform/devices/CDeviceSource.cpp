@@ -1,8 +1,10 @@
-// The resolver from a device path to the node to open, shared by every source.
+// The resolvers from a device path to the node to open, shared by every source.
 #include "platform/devices/CDeviceSource.h"
 
 #include "platform/devices/CUsbIdentity.h"
 
+#include <cstdlib>
+#include <memory>
 #include <strings.h>
 
 std::string CDeviceSource::ResolveNode(std::string_view devicePath)
@@ -23,4 +25,11 @@ std::string CDeviceSource::ResolveNode(std::string_view devicePath)
             return record.nodePath;
     }
     return {};
+}
+
+std::string CDeviceSource::CanonicalNode(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                              &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }

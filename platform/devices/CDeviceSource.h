@@ -27,4 +27,6 @@ public:
     // every other path (by-id link, node, virtual port) is opened as it stands. Empty when
     // the identity's device is not present.
     std::string ResolveNode(std::string_view devicePath);
+    // The node a path leads to now, links followed; empty when it leads nowhere.
+    static std::string CanonicalNode(const std::string& path);
 };

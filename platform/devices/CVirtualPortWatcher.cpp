@@ -56,8 +56,15 @@ void CVirtualPortWatcher::Watch(const std::string& path)
     if (std::find(m_patterns.begin(), m_patterns.end(), path) == m_patterns.end())
         m_patterns.push_back(path);
     AddFoldersOf(path);
-    if (IsReported(FolderOf(path), path))
-        m_present.insert(path);
+    // What is there already is present, so that its removal is reported.
+    glob_t matches{};
+    if (::glob(path.c_str(), 0, nullptr, &matches) == 0)
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i) {
+            const std::string match = matches.gl_pathv[i];
+            if (IsReported(FolderOf(match), match))
+                m_present.insert(match);
+        }
+    ::globfree(&matches);
 }
 
 void CVirtualPortWatcher::AddFolder(const std::string& folder)
@@ -172,6 +179,9 @@ void CVirtualPortWatcher::ReadChanges(std::vector<CDeviceChange>& changes)
                 continue;
             const std::string path = Join(folder->second, event->name);
             if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                // An entry moved over a present one is another device under the same name.
+                if (event->mask & IN_MOVED_TO)
+                    Vanished(path, changes);
                 if (IsReported(folder->second, path))
                     Appeared(path, changes);
             } else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) {

@@ -6,7 +6,8 @@
 // Reported are the paths that match a pattern and name a tty character device, and the
 // entries of /dev itself that are ttys without a kernel device behind them (udev reports the
 // others). A removal is reported for a path only after it was reported (or found at the
-// start) as present. Folders that do not exist when they are watched are not watched.
+// start) as present; an entry moved over a present one (a link retargeted with rename) is a
+// removal and an arrival. Folders that do not exist when they are watched are not watched.
 
 #include "platform/devices/CDeviceChange.h"
 #include "platform/sys/CUniqueFd.h"
@@ -29,7 +30,7 @@ public:
     int Fd() const { return m_fd.Get(); }
     int LastError() const { return m_lastError; }
 
-    // Watches one more path (a port the user typed); any thread.
+    // Watches one more path (a port the user typed) or pattern; any thread.
     void Watch(const std::string& path);
 
     // Reads what inotify queued and appends the changes it means.

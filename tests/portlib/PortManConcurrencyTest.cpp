@@ -4,11 +4,14 @@
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/MessagePump.h"
 #include "portlib/PortEvents.h"
+#include "terminal/CTermDataBag.h"
 #include "tests/portlib/CPortManFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
@@ -119,7 +122,66 @@ private:
     std::thread m_thread;
 };
 
+// A view's data path: records on the worker into the thread-safe store and posts one update
+// to the window thread, only when none is waiting there already.
+class CStoreRecordingView final : public CPortDataCallback {
+public:
+    bool operator()(const unsigned char* data, unsigned count) override
+    {
+        TermUnit units[4096];
+        while (count > 0) {
+            const unsigned part = std::min<unsigned>(count, std::size(units));
+            for (unsigned i = 0; i < part; ++i)
+                units[i] = static_cast<TermUnit>(DIR_RX | data[i]);
+            m_store.AddUnits(units, part);
+            data += part;
+            count -= part;
+        }
+        if (!m_bUpdateWaiting.exchange(true))
+            ++m_posts;
+        return true;
+    }
+
+    // The window thread takes the posted update.
+    void DispatchUpdate() { m_bUpdateWaiting = false; }
+
+    CTermDataBag m_store;
+    std::atomic<bool> m_bUpdateWaiting{false};
+    std::atomic<int> m_posts{0};
+};
+
 class PortManConcurrencyTest : public PortManFixture {};
+
+// The window thread dispatches nothing while a burst arrives and then closes the port: the
+// reader never waits for it, so the close cannot deadlock and nothing read is lost.
+TEST_F(PortManConcurrencyTest, ABurstWhileTheWindowThreadDispatchesNothingIsRecordedUpToTheClose)
+{
+    constexpr std::size_t kBurst = 1024 * 1024;
+    CLinkedPty port(LinkPath("dev0"));
+    std::string burst(kBurst, '\0');
+    for (std::size_t i = 0; i < kBurst; ++i)
+        burst[i] = static_cast<char>(i * 7 + i / 251);
+    CStoreRecordingView view;
+    RunBounded(
+        [&] {
+            auto portMan = MakeManager();
+            ASSERT_TRUE(portMan->OpenPort(LinkPath("dev0"), &view, 4096));
+            std::thread writer([&] { EXPECT_TRUE(port.Pty().MasterWrite(burst)); });
+            std::this_thread::sleep_for(2s);
+            writer.join();
+            EXPECT_TRUE(WaitUntil([&] { return view.m_store.GetUnitCount() == kBurst; }));
+            portMan->GoOffline();
+            portMan.reset();
+        },
+        60s);
+    EXPECT_EQ(view.m_posts, 1);
+    view.DispatchUpdate();
+    ASSERT_EQ(view.m_store.GetUnitCount(), kBurst);
+    std::vector<TermUnit> units(kBurst);
+    ASSERT_EQ(view.m_store.GetUnits(0, units.data(), kBurst), kBurst);
+    for (std::size_t i = 0; i < kBurst; ++i)
+        ASSERT_EQ(units[i], DIR_RX | static_cast<unsigned char>(burst[i])) << "at " << i;
+}
 
 TEST_F(PortManConcurrencyTest, ARestartRightAfterAStopIsNeverLost)
 {

@@ -502,6 +502,45 @@ TEST_F(PortManRetryTest, DestroyingAManagerDuringTheRetriesEndsThemAndLeavesNoTh
     EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
 }
 
+// Eight terminals: one monitor for all (one uevent stream, one thread), a worker and a
+// notification thread each, no enumeration per manager, and a removal reaches only the
+// terminal of its device.
+TEST_F(PortManTest, ManagersShareOneMonitorAndTheirConstructionDoesNotEnumerate)
+{
+    constexpr int kTerminals = 8;
+    std::vector<std::unique_ptr<CPtyPair>> ptys;
+    std::vector<CRawDevice> devices;
+    for (int i = 0; i < kTerminals; ++i) {
+        ptys.push_back(std::make_unique<CPtyPair>());
+        devices.push_back(UsbTtyOn(*ptys.back(), "ttyUSB" + std::to_string(i),
+                                   "1-" + std::to_string(i + 1)));
+    }
+    m_source.SetDevices(devices);
+    const int threadsBefore = BaselineThreadCount();
+    std::vector<std::unique_ptr<CPortMan>> managers;
+    managers.push_back(MakeManager());
+    const int enumerations = m_source.EnumerationCount();
+    for (int i = 1; i < kTerminals; ++i)
+        managers.push_back(MakeManager());
+    EXPECT_EQ(m_source.EnumerationCount(), enumerations);
+    EXPECT_EQ(m_source.OpenStreamCount(), 1u);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore + 2 * kTerminals + 1),
+              threadsBefore + 2 * kTerminals + 1);
+    for (int i = 0; i < kTerminals; ++i)
+        ASSERT_TRUE(managers[i]->OpenPort("ttyUSB" + std::to_string(i), nullptr, 4096));
+
+    m_source.Unplug(devices[3].sysPath);
+    ASSERT_TRUE(WaitState(*managers[3], PS_OFFLINE));
+    m_source.Plug(devices[3]);
+    ASSERT_TRUE(WaitState(*managers[3], PS_OPEN));
+    for (int i = 0; i < kTerminals; ++i)
+        EXPECT_EQ(managers[i]->GetState(), PS_OPEN) << i;
+
+    managers.clear();
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore);
+    EXPECT_EQ(m_source.OpenStreamCount(), 0u);
+}
+
 TEST_F(PortManTest, WithoutItsOwnThreadTheOwnerFeedsTheChangesIn)
 {
     CLinkedPty port(LinkPath("dev0"));

@@ -104,9 +104,15 @@ TEST_F(DeviceMonitorTest, ReportsALinkToAPseudoTerminalComingAndGoing)
     // A new pseudo-terminal under the same link, as a restarted socat makes it.
     CPtyPair again;
     ASSERT_TRUE(Link(again, "ttyV0"));
-    const std::vector<CDeviceChange> changes = m_log.WaitFor(4);
-    ExpectChange(changes, 3, EDeviceChange::Arrived, link);
-    EXPECT_EQ(changes.size(), 4u);
+    ExpectChange(m_log.WaitFor(4), 3, EDeviceChange::Arrived, link);
+    // Retargeted by a rename over the link: the device under the name changed.
+    CPtyPair third;
+    ASSERT_TRUE(Link(third, "tmp"));
+    ASSERT_EQ(::rename(m_folder.File("tmp").c_str(), link.c_str()), 0);
+    const std::vector<CDeviceChange> changes = m_log.WaitFor(7);
+    ExpectRemoval(changes, 4, link);
+    ExpectChange(changes, 6, EDeviceChange::Arrived, link);
+    EXPECT_EQ(changes.size(), 7u);
 }
 
 TEST_F(DeviceMonitorTest, ReportsOnlyTtysAndOnlyWhatWasThere)
