@@ -60,7 +60,8 @@ public:
     // EBADMSG.
     CHidResult GetCaps(CHidCaps& caps);
 
-    // The texts in ISO 8859-1 (characters beyond it become '?'); false when the device has none.
+    // The device's texts as CleanDeviceText (platform/devices/DeviceText.h) leaves them:
+    // printable ISO 8859-1 of bounded length, whatever the device sent; false when it has none.
     virtual bool GetProductString(std::string& text) = 0;
     virtual bool GetSerialNumberString(std::string& text) = 0;
     virtual bool GetIndexedString(int index, std::string& text) = 0;

@@ -2,8 +2,8 @@
 // its ioctls, texts and version from sysfs, further USB strings through libusb.
 #include "platform/hid/CHidrawDevice.h"
 
+#include "platform/devices/DeviceText.h"
 #include "platform/hid/CHidDescriptorParser.h"
-#include "platform/hid/HidText.h"
 #include "platform/hid/UsbStringDescriptor.h"
 #include "platform/sys/CEvent.h"
 #include "platform/sys/Wait.h"
@@ -167,14 +167,14 @@ bool CHidrawDevice::GetProductString(std::string& text)
 {
     // The USB product string names the device alone; HID_NAME adds the maker in front.
     const std::string& raw = Sysfs().usbProduct.empty() ? m_sysfs.hidName : m_sysfs.usbProduct;
-    text = Latin1FromUtf8(raw);
+    text = CleanDeviceText(raw);
     return !text.empty();
 }
 
 bool CHidrawDevice::GetSerialNumberString(std::string& text)
 {
     const std::string& raw = Sysfs().usbSerial.empty() ? m_sysfs.hidUniq : m_sysfs.usbSerial;
-    text = Latin1FromUtf8(raw);
+    text = CleanDeviceText(raw);
     return !text.empty();
 }
 

@@ -1,6 +1,7 @@
 // The fake HID device's shared state and the handle class that exposes it as a CHidDevice.
 #include "tests/support/CFakeHidDevice.h"
 
+#include "platform/devices/DeviceText.h"
 #include "platform/hid/CHidOpener.h"
 #include "platform/sys/CEvent.h"
 #include "platform/sys/Wait.h"
@@ -90,13 +91,19 @@ public:
         return Done(descriptor.size());
     }
 
-    bool GetProductString(std::string& text) override { return Text(m_state->product, text); }
-    bool GetSerialNumberString(std::string& text) override { return Text(m_state->serial, text); }
+    bool GetProductString(std::string& text) override
+    {
+        return DeviceText(m_state->product, text);
+    }
+    bool GetSerialNumberString(std::string& text) override
+    {
+        return DeviceText(m_state->serial, text);
+    }
     bool GetIndexedString(int index, std::string& text) override
     {
         std::lock_guard guard(m_state->lock);
         const auto found = m_state->indexedStrings.find(index);
-        text = found == m_state->indexedStrings.end() ? std::string() : found->second;
+        text = found == m_state->indexedStrings.end() ? std::string() : CleanDeviceText(found->second);
         return !text.empty();
     }
 
@@ -203,6 +210,14 @@ private:
     {
         std::lock_guard guard(m_state->lock);
         text = source;
+        return !text.empty();
+    }
+
+    // What the device sent, cleaned on the way in as the hidraw device cleans its sysfs texts.
+    bool DeviceText(const std::string& source, std::string& text) const
+    {
+        std::lock_guard guard(m_state->lock);
+        text = CleanDeviceText(source);
         return !text.empty();
     }
 
