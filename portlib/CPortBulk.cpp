@@ -16,6 +16,8 @@ CPortBulk::~CPortBulk()
 bool CPortBulk::Open(const std::string& deviceName, CPortDataCallback* pDataCallback,
                      unsigned readChunk, CPortEventCallback* pEventCallback, std::uint32_t eventMask)
 {
+    // The reader that OpenDevice starts keeps the chunk it begins with.
+    m_readChunk = readChunk;
     if (!OpenDevice(deviceName))
         return false;
     return StartReading(pDataCallback, readChunk, pEventCallback, eventMask);
@@ -113,7 +115,7 @@ CPortUsbBase::CUsbRead CPortBulk::FinishRead()
 
 // The device's own read buffer serves: its data stay valid until the next read starts, which
 // is after the delivery.
-CPortUsbBase::CUsbRead CPortBulk::ReadTransfer(unsigned char*, std::size_t capacity, int timeoutMs)
+CPortUsbBase::CUsbRead CPortBulk::ReadTransfer(std::size_t capacity, int timeoutMs)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)

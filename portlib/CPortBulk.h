@@ -34,7 +34,7 @@ public:
 
 protected:
     void DeliverInput(const unsigned char* data, unsigned count) override;
-    CUsbRead ReadTransfer(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
+    CUsbRead ReadTransfer(std::size_t capacity, int timeoutMs) override;
 
     int m_writeTimeoutMs = kWriteTimeoutMs;
 

@@ -44,11 +44,12 @@ bool CPortHidBase::OpenDevice(const std::string& path)
     }
     {
         std::unique_lock lock(m_deviceMutex);
+        m_inReport.assign(std::max<std::size_t>(caps.inputReportByteLength, 1), 0);
         m_caps = std::move(caps);
         m_pDevice = std::move(device);
         m_bOpen = true;
     }
-    m_readChunk = m_caps.inputReportByteLength + 1u;
+    m_readChunk = static_cast<unsigned>(m_inReport.size());
     m_requestedChunk = m_readChunk.load();
     m_hAbort.Reset();
     m_pRing->Resume();
@@ -85,17 +86,15 @@ bool CPortHidBase::Close()
     return true;
 }
 
-CPortUsbBase::CUsbRead CPortHidBase::ReadTransfer(unsigned char* buffer, std::size_t capacity,
-                                                  int timeoutMs)
+CPortUsbBase::CUsbRead CPortHidBase::ReadTransfer(std::size_t, int timeoutMs)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
         return {EUsbRead::Stopped};
-    const CHidResult result =
-        m_pDevice->ReadInputReport(std::span(buffer, capacity), m_hStopRequest, timeoutMs);
+    const CHidResult result = m_pDevice->ReadInputReport(m_inReport, m_hStopRequest, timeoutMs);
     switch (result.outcome) {
     case EHidOutcome::Done:
-        return {EUsbRead::Done, buffer, result.length};
+        return {EUsbRead::Done, m_inReport.data(), result.length};
     case EHidOutcome::Timeout:
         return {EUsbRead::Timeout};
     case EHidOutcome::Stopped:

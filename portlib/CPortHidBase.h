@@ -50,7 +50,8 @@ public:
     const CHidCaps& Caps() const { return m_caps; }
 
 protected:
-    CUsbRead ReadTransfer(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
+    // One whole input report, whatever the capacity: the report length sized the buffer.
+    CUsbRead ReadTransfer(std::size_t capacity, int timeoutMs) override;
 
     // One report of count bytes, written whole; true when all went out.
     bool WriteReport(const unsigned char* data, int count);
@@ -86,4 +87,6 @@ private:
     // worker take turns.
     std::mutex m_outReportMutex;
     std::vector<unsigned char> m_pOutReport;
+    // The reader's input report, one input report length long; sized under the device lock.
+    std::vector<unsigned char> m_inReport;
 };

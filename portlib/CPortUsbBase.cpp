@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 
 namespace {
 
@@ -113,17 +112,12 @@ void CPortUsbBase::DeliverOrKeep(const unsigned char* data, unsigned count)
 std::uint32_t CPortUsbBase::ReaderRun()
 {
     // The chunk holds for the life of the loop; a restart only changes the callbacks, which
-    // every delivery reads afresh.
+    // every delivery reads afresh. The transfer's buffer belongs to the device class.
     const unsigned chunk = std::max(1u, m_readChunk.load());
-    const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[chunk + 4]);
-    if (!buffer) {
-        ReportReadError(ENOMEM);
-        return ENOMEM;
-    }
     while (!IsStopRequested()) {
         const std::uint32_t interval = m_intervalTimer;
         const int timeoutMs = interval == kMaxDword ? -1 : static_cast<int>(std::min(interval, 0x7FFFFFFFu));
-        const CUsbRead read = ReadTransfer(buffer.get(), chunk, timeoutMs);
+        const CUsbRead read = ReadTransfer(chunk, timeoutMs);
         switch (read.outcome) {
         case EUsbRead::Done:
             if (read.length > 0)

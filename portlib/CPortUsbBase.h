@@ -59,9 +59,10 @@ protected:
     virtual void ReportReadError(std::uint32_t errorCode);
     virtual bool OnIntervalTimer();
 
-    // Takes the next transfer of at most capacity bytes, waiting up to timeoutMs (negative:
-    // no limit) and ending early on the stop request. Runs on the worker thread only.
-    virtual CUsbRead ReadTransfer(unsigned char* buffer, std::size_t capacity, int timeoutMs) = 0;
+    // Takes the next transfer of at most capacity bytes into a buffer of the device class's own,
+    // waiting up to timeoutMs (negative: no limit) and ending early on the stop request. Runs
+    // on the worker thread only.
+    virtual CUsbRead ReadTransfer(std::size_t capacity, int timeoutMs) = 0;
 
     // Without a data callback the bytes wait in the ring for the caller.
     void DeliverOrKeep(const unsigned char* data, unsigned count);

@@ -35,6 +35,10 @@ struct CBulkResult {
 // One thread at a time per pipe; the two pipes may be used from two threads at once.
 class CBulkDevice {
 public:
+    // The longest transfer; a longer read or write fails with EINVAL before anything is
+    // allocated for it.
+    static constexpr std::size_t kMaxTransferBytes = 0x7FFFFFFF;
+
     // Cancels what is in flight, waits for it, releases the interface and closes the device.
     // The reader and any writer must have stopped using the device before.
     virtual ~CBulkDevice() = default;

@@ -206,11 +206,11 @@ CBulkResult CLibusbBulkDevice::OpenWritePipe()
 CBulkResult CLibusbBulkDevice::StartRead(std::size_t size)
 {
     Cancel(m_readPipe);
-    const std::size_t packet = std::max<std::size_t>(m_readPipe.packetSize, 1);
-    const std::size_t length = std::max<std::size_t>((size + packet - 1) / packet, 1) * packet;
-    // Grows once for a reader loop, whose size stays the same; no allocation per transfer.
-    if (m_readPipe.buffer.size() < length)
-        m_readPipe.buffer.resize(length);
+    const std::size_t length = BulkReadLength(size, m_readPipe.packetSize);
+    if (length == 0)
+        return {EBulkOutcome::Failed, 0, EINVAL};
+    if (!Reserve(m_readPipe, length))
+        return {EBulkOutcome::Failed, 0, ENOMEM};
     return Submit(m_readPipe, length);
 }
 
@@ -219,18 +219,32 @@ CBulkResult CLibusbBulkDevice::StartWrite(const std::uint8_t* data, std::size_t 
     if (m_writePipe.endpoint == 0)
         return {EBulkOutcome::Failed, 0, EBADF};
     Cancel(m_writePipe);
-    if (m_writePipe.buffer.size() < size)
-        m_writePipe.buffer.resize(size);
+    if (size > kMaxTransferBytes)
+        return {EBulkOutcome::Failed, 0, EINVAL};
+    if (!Reserve(m_writePipe, size))
+        return {EBulkOutcome::Failed, 0, ENOMEM};
     if (size > 0)
-        std::memcpy(m_writePipe.buffer.data(), data, size);
+        std::memcpy(m_writePipe.buffer.get(), data, size);
     return Submit(m_writePipe, size);
+}
+
+bool CLibusbBulkDevice::Reserve(CPipe& pipe, std::size_t length)
+{
+    if (pipe.capacity >= length && pipe.buffer)
+        return true;
+    // A zero-length write still needs a valid address.
+    const std::size_t bytes = std::max<std::size_t>(length, 1);
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes]);
+    if (!buffer)
+        return false;
+    pipe.buffer = std::move(buffer);
+    pipe.capacity = length;
+    return true;
 }
 
 CBulkResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
 {
-    if (length > static_cast<std::size_t>(0x7FFFFFFF))
-        return {EBulkOutcome::Failed, 0, EINVAL};
-    libusb_fill_bulk_transfer(pipe.transfer, m_handle, pipe.endpoint, pipe.buffer.data(),
+    libusb_fill_bulk_transfer(pipe.transfer, m_handle, pipe.endpoint, pipe.buffer.get(),
                               static_cast<int>(length), &CLibusbBulkDevice::OnTransferDone, &pipe,
                               0);
     pipe.idle.Reset();

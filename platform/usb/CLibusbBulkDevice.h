@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 struct libusb_device_handle;
 struct libusb_transfer;
@@ -29,7 +28,7 @@ public:
     const CEvent& ReadEvent() const override { return m_readPipe.idle; }
     CBulkResult FinishRead() override { return Finish(m_readPipe); }
     CBulkResult CancelRead() override { return Cancel(m_readPipe); }
-    const std::uint8_t* ReadData() const override { return m_readPipe.buffer.data(); }
+    const std::uint8_t* ReadData() const override { return m_readPipe.buffer.get(); }
 
     CBulkResult StartWrite(const std::uint8_t* data, std::size_t size) override;
     const CEvent& WriteEvent() const override { return m_writePipe.idle; }
@@ -43,7 +42,10 @@ private:
         std::uint8_t endpoint = 0;
         std::size_t packetSize = 0;
         libusb_transfer* transfer = nullptr;
-        std::vector<std::uint8_t> buffer;
+        // Grows to the longest transfer asked for and stays; a reader's size stays the same,
+        // so transfers allocate nothing.
+        std::unique_ptr<std::uint8_t[]> buffer;
+        std::size_t capacity = 0;
         CEvent idle;
         std::mutex lock;
         bool inFlight = false;
@@ -55,6 +57,7 @@ private:
 
     bool Start(int& error);
     void RunEvents();
+    static bool Reserve(CPipe& pipe, std::size_t length);
     CBulkResult Submit(CPipe& pipe, std::size_t length);
     CBulkResult Finish(CPipe& pipe);
     CBulkResult Cancel(CPipe& pipe);

@@ -1,6 +1,9 @@
 // libusb owners, error mapping and descriptor look-ups of the libusb bulk device.
 #include "platform/usb/LibusbSupport.h"
 
+#include "platform/usb/CBulkDevice.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <libusb.h>
 
@@ -98,4 +101,12 @@ CBulkPipes FindBulkPipes(const libusb_interface_descriptor& setting) noexcept
         }
     }
     return pipes;
+}
+
+std::size_t BulkReadLength(std::size_t size, std::size_t packetSize) noexcept
+{
+    const std::size_t packet = std::max<std::size_t>(packetSize, 1);
+    // Counted in packets, so that rounding up cannot wrap.
+    const std::size_t packets = std::max<std::size_t>(size / packet + (size % packet != 0), 1);
+    return packets > CBulkDevice::kMaxTransferBytes / packet ? 0 : packets * packet;
 }

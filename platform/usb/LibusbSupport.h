@@ -63,3 +63,8 @@ struct CBulkPipes {
     std::size_t inPacketSize = 0;
 };
 CBulkPipes FindBulkPipes(const libusb_interface_descriptor& setting) noexcept;
+
+// The length of a read that asks for size bytes on an endpoint with that packet size: whole
+// packets, at least one, so that a full packet never overflows it; 0 when it would be longer
+// than CBulkDevice::kMaxTransferBytes.
+std::size_t BulkReadLength(std::size_t size, std::size_t packetSize) noexcept;

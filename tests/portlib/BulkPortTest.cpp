@@ -164,6 +164,21 @@ TEST(BulkPortTest, UnpluggingEndsTheReaderWithItsErrorCode)
     EXPECT_TRUE(rig.port->Close());
 }
 
+TEST(BulkPortTest, AChunkBeyondTheLongestTransferFailsTheReaderWithoutAllocatingIt)
+{
+    for (const unsigned chunk : {0xFFFFFFFFu, 0xFFFFFFFCu, 0x80000000u}) {
+        SCOPED_TRACE(chunk);
+        CBulkRig rig;
+        ASSERT_TRUE(rig.port->Open(rig.fake.Path(), rig.data.Callback(), chunk, rig.events.Callback(), 0));
+        const auto events = rig.events.WaitFor(1);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].word, kPevReaderFailed);
+        EXPECT_EQ(events[0].code, std::uint32_t(EINVAL));
+        EXPECT_TRUE(rig.Write("still writes"));
+        EXPECT_TRUE(rig.port->Close());
+    }
+}
+
 TEST(BulkPortTest, AWriteThatTimesOutIsCancelledAndThePortStaysUsable)
 {
     CBulkRig rig;

@@ -323,6 +323,10 @@ TEST(HidPortTest, SurePosFlashPassesWholeReportsBothWays)
 
     rig.fake.PushInputReport({0x03, 0x00, 'z'});
     EXPECT_EQ(rig.data.WaitFor(3), std::string("\x03\x00z", 3));
+    // A report longer than the descriptor says is cut to the input report length.
+    rig.fake.PushInputReport(WithText({0x04}, std::string(19, 'L'), 20));
+    rig.Settle();
+    EXPECT_EQ(rig.data.Data(), std::string("\x03\x00z\x04", 4) + std::string(15, 'L'));
 }
 
 CReport SioAnswer(const std::string& payload, int declaredLength = -1)

@@ -146,6 +146,8 @@ public:
         if (Gone())
             return GoneResult();
         m_state->readPipe.Cancel();
+        if (size > kMaxTransferBytes)
+            return {EBulkOutcome::Failed, 0, EINVAL};
         m_state->readSize = std::max<std::size_t>(size, 1);
         if (m_state->readData.size() < m_state->readSize)
             m_state->readData.resize(m_state->readSize);
