@@ -86,24 +86,13 @@ bool CPortHidBase::Close()
     return true;
 }
 
-CPortUsbBase::CUsbRead CPortHidBase::ReadTransfer(std::size_t, int timeoutMs)
+CIoResult CPortHidBase::ReadTransfer(std::size_t, int timeoutMs, const unsigned char*& data)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
-        return {EUsbRead::Stopped};
-    const CHidResult result = m_pDevice->ReadInputReport(m_inReport, m_hStopRequest, timeoutMs);
-    switch (result.outcome) {
-    case EHidOutcome::Done:
-        return {EUsbRead::Done, m_inReport.data(), result.length};
-    case EHidOutcome::Timeout:
-        return {EUsbRead::Timeout};
-    case EHidOutcome::Stopped:
-        return {EUsbRead::Stopped};
-    case EHidOutcome::Gone:
-    case EHidOutcome::Failed:
-        break;
-    }
-    return {EUsbRead::Failed, nullptr, 0, result.error};
+        return {EIoOutcome::Stopped};
+    data = m_inReport.data();
+    return m_pDevice->ReadInputReport(m_inReport, m_hStopRequest, timeoutMs);
 }
 
 bool CPortHidBase::WriteReport(const unsigned char* data, int count)
@@ -113,7 +102,7 @@ bool CPortHidBase::WriteReport(const unsigned char* data, int count)
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
         return false;
-    const CHidResult result = m_pDevice->WriteOutputReport(
+    const CIoResult result = m_pDevice->WriteOutputReport(
         std::span(data, static_cast<std::size_t>(count)), m_hAbort, kWriteTimeoutMs);
     return result.Ok() && result.length == static_cast<std::size_t>(count);
 }
@@ -169,7 +158,7 @@ void CPortHidBase::DeliverLengthPrefixed(const unsigned char* data, unsigned cou
     DeliverOrKeep(data + payloadOffset, std::min<unsigned>(data[lengthOffset], count - payloadOffset));
 }
 
-CHidResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)
+CIoResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
@@ -177,7 +166,7 @@ CHidResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)
     return m_pDevice->SetFeature(report);
 }
 
-CHidResult CPortHidBase::GetFeature(std::span<std::uint8_t> buffer)
+CIoResult CPortHidBase::GetFeature(std::span<std::uint8_t> buffer)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)

@@ -51,7 +51,8 @@ public:
 
 protected:
     // One whole input report, whatever the capacity: the report length sized the buffer.
-    CUsbRead ReadTransfer(std::size_t capacity, int timeoutMs) override;
+    CIoResult ReadTransfer(std::size_t capacity, int timeoutMs,
+                           const unsigned char*& data) override;
 
     // One report of count bytes, written whole; true when all went out.
     bool WriteReport(const unsigned char* data, int count);
@@ -70,8 +71,8 @@ protected:
     void DeliverLengthPrefixed(const unsigned char* data, unsigned count, unsigned lengthOffset,
                                unsigned payloadOffset);
     int OutputReportLength() const { return m_caps.outputReportByteLength; }
-    CHidResult SetFeature(std::span<const std::uint8_t> report);
-    CHidResult GetFeature(std::span<std::uint8_t> buffer);
+    CIoResult SetFeature(std::span<const std::uint8_t> report);
+    CIoResult GetFeature(std::span<std::uint8_t> buffer);
     bool GetAttributes(CHidAttributes& attributes);
 
     CHidCaps m_caps;

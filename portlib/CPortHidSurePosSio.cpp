@@ -75,7 +75,7 @@ void CPortHidSurePosSio::DeliverInput(const unsigned char* data, unsigned count)
 void CPortHidSurePosSio::FetchData()
 {
     m_dataReport.fill(0);
-    const CHidResult result = GetFeature(m_dataReport);
+    const CIoResult result = GetFeature(m_dataReport);
     if (!result.Ok() || result.length <= kPayloadOffset)
         return;
     const unsigned declared = m_dataReport[1];

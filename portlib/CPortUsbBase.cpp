@@ -117,22 +117,27 @@ std::uint32_t CPortUsbBase::ReaderRun()
     while (!IsStopRequested()) {
         const std::uint32_t interval = m_intervalTimer;
         const int timeoutMs = interval == kMaxDword ? -1 : static_cast<int>(std::min(interval, 0x7FFFFFFFu));
-        const CUsbRead read = ReadTransfer(chunk, timeoutMs);
+        const unsigned char* data = nullptr;
+        const CIoResult read = ReadTransfer(chunk, timeoutMs, data);
         switch (read.outcome) {
-        case EUsbRead::Done:
+        case EIoOutcome::Done:
             if (read.length > 0)
-                DeliverInput(read.data, static_cast<unsigned>(read.length));
+                DeliverInput(data, static_cast<unsigned>(read.length));
             break;
-        case EUsbRead::Timeout:
+        case EIoOutcome::Timeout:
             OnIntervalTimer();
             break;
-        case EUsbRead::Stopped:
+        case EIoOutcome::Stopped:
             return 0;
-        case EUsbRead::Failed:
+        case EIoOutcome::Pending:
+        case EIoOutcome::Gone:
+        case EIoOutcome::Failed: {
             // Also a read that fails at once: the device is gone or unusable either way, and
             // the event callback is the only one who can tell the user.
-            ReportReadError(static_cast<std::uint32_t>(read.error));
-            return static_cast<std::uint32_t>(read.error);
+            const auto error = static_cast<std::uint32_t>(read.error != 0 ? read.error : EIO);
+            ReportReadError(error);
+            return error;
+        }
         }
     }
     return 0;

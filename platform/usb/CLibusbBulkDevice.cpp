@@ -30,19 +30,19 @@ namespace {
 // Gone is the outcome that takes the port off line: the device left, or it stopped taking
 // part in transfers (Linux reports a device that drops off the bus in mid-transfer as an I/O
 // error before the disconnect is seen).
-CBulkResult ResultOfError(int libusbError, std::size_t length = 0)
+CIoResult ResultOfError(int libusbError, std::size_t length = 0)
 {
     const bool gone = libusbError == LIBUSB_ERROR_NO_DEVICE || libusbError == LIBUSB_ERROR_IO;
-    return {gone ? EBulkOutcome::Gone : EBulkOutcome::Failed, length,
+    return {gone ? EIoOutcome::Gone : EIoOutcome::Failed, length,
             ErrnoFromLibusb(libusbError)};
 }
 
-CBulkResult ResultOfTransfer(const libusb_transfer& transfer)
+CIoResult ResultOfTransfer(const libusb_transfer& transfer)
 {
     const auto length = static_cast<std::size_t>(std::max(transfer.actual_length, 0));
     switch (transfer.status) {
-    case LIBUSB_TRANSFER_COMPLETED: return {EBulkOutcome::Done, length, 0};
-    case LIBUSB_TRANSFER_CANCELLED: return {EBulkOutcome::Cancelled, length, ECANCELED};
+    case LIBUSB_TRANSFER_COMPLETED: return {EIoOutcome::Done, length, 0};
+    case LIBUSB_TRANSFER_CANCELLED: return {EIoOutcome::Stopped, length, ECANCELED};
     case LIBUSB_TRANSFER_NO_DEVICE: return ResultOfError(LIBUSB_ERROR_NO_DEVICE, length);
     case LIBUSB_TRANSFER_ERROR: return ResultOfError(LIBUSB_ERROR_IO, length);
     case LIBUSB_TRANSFER_STALL: return ResultOfError(LIBUSB_ERROR_PIPE, length);
@@ -195,34 +195,34 @@ void CLibusbBulkDevice::RunEvents()
         libusb_handle_events_completed(m_context.get(), nullptr);
 }
 
-CBulkResult CLibusbBulkDevice::OpenWritePipe()
+CIoResult CLibusbBulkDevice::OpenWritePipe()
 {
     if (m_outEndpoint == 0)
-        return {EBulkOutcome::Failed, 0, ENOENT};
+        return {EIoOutcome::Failed, 0, ENOENT};
     m_writePipe.endpoint = m_outEndpoint;
-    return {EBulkOutcome::Done, 0, 0};
+    return {EIoOutcome::Done, 0, 0};
 }
 
-CBulkResult CLibusbBulkDevice::StartRead(std::size_t size)
+CIoResult CLibusbBulkDevice::StartRead(std::size_t size)
 {
     Cancel(m_readPipe);
     const std::size_t length = BulkReadLength(size, m_readPipe.packetSize);
     if (length == 0)
-        return {EBulkOutcome::Failed, 0, EINVAL};
+        return {EIoOutcome::Failed, 0, EINVAL};
     if (!Reserve(m_readPipe, length))
-        return {EBulkOutcome::Failed, 0, ENOMEM};
+        return {EIoOutcome::Failed, 0, ENOMEM};
     return Submit(m_readPipe, length);
 }
 
-CBulkResult CLibusbBulkDevice::StartWrite(const std::uint8_t* data, std::size_t size)
+CIoResult CLibusbBulkDevice::StartWrite(const std::uint8_t* data, std::size_t size)
 {
     if (m_writePipe.endpoint == 0)
-        return {EBulkOutcome::Failed, 0, EBADF};
+        return {EIoOutcome::Failed, 0, EBADF};
     Cancel(m_writePipe);
     if (size > kMaxTransferBytes)
-        return {EBulkOutcome::Failed, 0, EINVAL};
+        return {EIoOutcome::Failed, 0, EINVAL};
     if (!Reserve(m_writePipe, size))
-        return {EBulkOutcome::Failed, 0, ENOMEM};
+        return {EIoOutcome::Failed, 0, ENOMEM};
     if (size > 0)
         std::memcpy(m_writePipe.buffer.get(), data, size);
     return Submit(m_writePipe, size);
@@ -242,7 +242,7 @@ bool CLibusbBulkDevice::Reserve(CPipe& pipe, std::size_t length)
     return true;
 }
 
-CBulkResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
+CIoResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
 {
     libusb_fill_bulk_transfer(pipe.transfer, m_handle, pipe.endpoint, pipe.buffer.get(),
                               static_cast<int>(length), &CLibusbBulkDevice::OnTransferDone, &pipe,
@@ -260,7 +260,7 @@ CBulkResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
         pipe.idle.Set();
         return pipe.last;
     }
-    return {EBulkOutcome::Pending, 0, 0};
+    return {EIoOutcome::Pending, 0, 0};
 }
 
 void CLibusbBulkDevice::OnTransferDone(libusb_transfer* transfer)
@@ -272,15 +272,15 @@ void CLibusbBulkDevice::OnTransferDone(libusb_transfer* transfer)
     pipe.idle.Set();
 }
 
-CBulkResult CLibusbBulkDevice::Finish(CPipe& pipe)
+CIoResult CLibusbBulkDevice::Finish(CPipe& pipe)
 {
     std::lock_guard guard(pipe.lock);
     if (pipe.inFlight)
-        return {EBulkOutcome::Pending, 0, 0};
+        return {EIoOutcome::Pending, 0, 0};
     return pipe.last;
 }
 
-CBulkResult CLibusbBulkDevice::Cancel(CPipe& pipe)
+CIoResult CLibusbBulkDevice::Cancel(CPipe& pipe)
 {
     {
         std::lock_guard guard(pipe.lock);

@@ -22,18 +22,18 @@ public:
 
     ~CLibusbBulkDevice() override;
 
-    CBulkResult OpenWritePipe() override;
+    CIoResult OpenWritePipe() override;
 
-    CBulkResult StartRead(std::size_t size) override;
+    CIoResult StartRead(std::size_t size) override;
     const CEvent& ReadEvent() const override { return m_readPipe.idle; }
-    CBulkResult FinishRead() override { return Finish(m_readPipe); }
-    CBulkResult CancelRead() override { return Cancel(m_readPipe); }
+    CIoResult FinishRead() override { return Finish(m_readPipe); }
+    CIoResult CancelRead() override { return Cancel(m_readPipe); }
     const std::uint8_t* ReadData() const override { return m_readPipe.buffer.get(); }
 
-    CBulkResult StartWrite(const std::uint8_t* data, std::size_t size) override;
+    CIoResult StartWrite(const std::uint8_t* data, std::size_t size) override;
     const CEvent& WriteEvent() const override { return m_writePipe.idle; }
-    CBulkResult FinishWrite() override { return Finish(m_writePipe); }
-    CBulkResult CancelWrite() override { return Cancel(m_writePipe); }
+    CIoResult FinishWrite() override { return Finish(m_writePipe); }
+    CIoResult CancelWrite() override { return Cancel(m_writePipe); }
 
 private:
     // One endpoint with its transfer record. The fields under lock are written by the event
@@ -50,7 +50,7 @@ private:
         std::mutex lock;
         bool inFlight = false;
         // Before the first transfer there is nothing to fetch.
-        CBulkResult last{EBulkOutcome::Failed, 0, EINVAL};
+        CIoResult last{EIoOutcome::Failed, 0, EINVAL};
     };
 
     CLibusbBulkDevice() = default;
@@ -58,9 +58,9 @@ private:
     bool Start(int& error);
     void RunEvents();
     static bool Reserve(CPipe& pipe, std::size_t length);
-    CBulkResult Submit(CPipe& pipe, std::size_t length);
-    CBulkResult Finish(CPipe& pipe);
-    CBulkResult Cancel(CPipe& pipe);
+    CIoResult Submit(CPipe& pipe, std::size_t length);
+    CIoResult Finish(CPipe& pipe);
+    CIoResult Cancel(CPipe& pipe);
     static void OnTransferDone(libusb_transfer* transfer);
 
     CLibusbContextPtr m_context;
