@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-CPortHidBase::CPortHidBase(CDcb* pOwner) : CPortUsbBase(pOwner)
+CPortHidBase::CPortHidBase(CDcb* pOwner, const CHidReportFormat& format)
+    : CPortUsbBase(pOwner), m_format(format)
 {
     m_requestedChunk = m_readChunk.load();
 }
@@ -125,26 +126,36 @@ bool CPortHidBase::SendReport(const unsigned char* payload, int payloadLength,
     return WriteReport(report, reportLength);
 }
 
-bool CPortHidBase::SendFormatted(const CHidReportFormat& format, const unsigned char* payload,
-                                 int length)
+bool CPortHidBase::SendFormatted(const unsigned char* payload, int length)
 {
     unsigned char header[kMaxHeaderLength] = {};
-    if (format.headerLength > kMaxHeaderLength)
+    if (m_format.headerLength > kMaxHeaderLength)
         return false;
-    format.makeHeader(header, length);
-    return SendReport(payload, length, header, format.headerLength);
+    m_format.makeHeader(header, length);
+    return SendReport(payload, length, header, m_format.headerLength);
 }
 
-bool CPortHidBase::WriteFormatted(const CHidReportFormat& format, const unsigned char* data, int count)
+bool CPortHidBase::WriteByte(int byte)
 {
+    if (!m_format.makeHeader)
+        return false;
+    const unsigned char payload = static_cast<unsigned char>(byte);
+    return SendFormatted(&payload, 1);
+}
+
+bool CPortHidBase::Write(const unsigned char* data, int count)
+{
+    if (!m_format.makeHeader)
+        return WriteReport(data, count);
     if (count <= 0)
         return count == 0;
-    const int pieceLength = std::min(OutputReportLength() - format.pieceReserve, format.maxPayload);
+    const int pieceLength =
+        std::min(OutputReportLength() - m_format.pieceReserve, m_format.maxPayload);
     if (!data || pieceLength <= 0 || !IsOpen())
         return false;
     for (int sent = 0; sent < count;) {
         const int piece = std::min(pieceLength, count - sent);
-        SendFormatted(format, data + sent, piece);
+        SendFormatted(data + sent, piece);
         sent += piece;
     }
     return true;

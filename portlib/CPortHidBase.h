@@ -15,7 +15,8 @@
 
 // The output report layout of a device class: a header written for the payload length, how
 // many bytes of the report a piece of a longer write leaves unused, and the longest payload the
-// header's length byte can tell.
+// header's length byte can tell. Without a header the caller's bytes go out as one report of
+// their own length, and single bytes cannot be written.
 struct CHidReportFormat {
     int headerLength = 0;
     int pieceReserve = 0;
@@ -29,7 +30,7 @@ public:
     static constexpr int kExtraInputBuffers = 1000;
     static constexpr int kMaxHeaderLength = 8;
 
-    explicit CPortHidBase(CDcb* pOwner);
+    CPortHidBase(CDcb* pOwner, const CHidReportFormat& format);
     // Derived classes close in their own destructor: the reader calls their DeliverInput.
     ~CPortHidBase() override;
 
@@ -42,6 +43,13 @@ public:
     bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
                       CPortEventCallback* pEventCallback, std::uint32_t eventMask) override;
     bool IsOpen() const override { return m_bOpen.load(); }
+    // One byte as the payload of one report.
+    bool WriteByte(int byte) override;
+    // With a header: pieces of at most the output report length - pieceReserve bytes and at
+    // most maxPayload, one report each, in order. A failed piece does not hold up the ones
+    // after it; false only when the reports have no room for a piece at all or the port is
+    // closed. Without one: the bytes as one report.
+    bool Write(const unsigned char* data, int count) override;
 
     // Opens the device, reads its report lengths and starts the reader; on an open port only
     // tells whether it is open.
@@ -60,12 +68,6 @@ protected:
     // without writing when they do not fit.
     bool SendReport(const unsigned char* payload, int payloadLength, const unsigned char* header,
                     int headerLength);
-    // One report with the payload after its header.
-    bool SendFormatted(const CHidReportFormat& format, const unsigned char* payload, int length);
-    // data in pieces of at most the output report length − pieceReserve bytes and at most
-    // maxPayload, one report each, in order. A failed piece does not hold up the ones after
-    // it; false only when the reports have no room for a piece at all or the port is closed.
-    bool WriteFormatted(const CHidReportFormat& format, const unsigned char* data, int count);
     // The payload of an input report whose length byte is at lengthOffset, limited to the
     // bytes the report holds after payloadOffset.
     void DeliverLengthPrefixed(const unsigned char* data, unsigned count, unsigned lengthOffset,
@@ -80,6 +82,10 @@ protected:
     int m_extraInputBuffers = kExtraInputBuffers;
 
 private:
+    // One report with the payload after its header.
+    bool SendFormatted(const unsigned char* payload, int length);
+
+    const CHidReportFormat m_format;
     // Transfers share the device; opening and closing take it alone.
     mutable std::shared_mutex m_deviceMutex;
     std::unique_ptr<CHidDevice> m_pDevice;

@@ -38,7 +38,7 @@ std::uint8_t StatusOf(const unsigned char* data, unsigned count)
 
 } // namespace
 
-CPortHidSurePosSio::CPortHidSurePosSio(CDcb* pOwner) : CPortHidBase(pOwner)
+CPortHidSurePosSio::CPortHidSurePosSio(CDcb* pOwner) : CPortHidBase(pOwner, kFormat)
 {
     m_pOwner->m_bAdjustable = false;
 }
@@ -51,17 +51,6 @@ CPortHidSurePosSio::~CPortHidSurePosSio()
 bool CPortHidSurePosSio::ApplySettings()
 {
     return true;
-}
-
-bool CPortHidSurePosSio::WriteByte(int byte)
-{
-    const unsigned char payload = static_cast<unsigned char>(byte);
-    return SendFormatted(kFormat, &payload, 1);
-}
-
-bool CPortHidSurePosSio::Write(const unsigned char* data, int count)
-{
-    return WriteFormatted(kFormat, data, count);
 }
 
 void CPortHidSurePosSio::DeliverInput(const unsigned char* data, unsigned count)
