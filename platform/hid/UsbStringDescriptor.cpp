@@ -2,20 +2,14 @@
 #include "platform/hid/UsbStringDescriptor.h"
 
 #include "platform/devices/DeviceText.h"
+#include "platform/usb/LibusbSupport.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
 namespace {
-
-struct CLibusbDeleter {
-    void operator()(libusb_context* context) const { libusb_exit(context); }
-    void operator()(libusb_device_handle* handle) const { libusb_close(handle); }
-    void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
-};
 
 constexpr int kDescriptorBytes = 255;
 
@@ -55,25 +49,14 @@ bool ReadUsbStringDescriptor(int busNumber, int deviceAddress, int index, std::s
     text.clear();
     if (index <= 0 || index > 0xFF)
         return false;
-    libusb_context* rawContext = nullptr;
-    if (libusb_init(&rawContext) != 0)
+    int error = 0;
+    const CLibusbContextPtr context = CreateLibusbContext(error);
+    if (!context)
         return false;
-    std::unique_ptr<libusb_context, CLibusbDeleter> context(rawContext);
-    libusb_device** rawList = nullptr;
-    const ssize_t count = libusb_get_device_list(context.get(), &rawList);
-    if (count < 0)
+    const CLibusbDeviceList devices(context.get());
+    libusb_device* device = devices.Find(busNumber, deviceAddress);
+    if (!device)
         return false;
-    std::unique_ptr<libusb_device*, CLibusbDeleter> list(rawList);
-    for (ssize_t i = 0; i < count; ++i) {
-        libusb_device* device = rawList[i];
-        if (libusb_get_bus_number(device) != busNumber
-            || libusb_get_device_address(device) != deviceAddress)
-            continue;
-        libusb_device_handle* rawHandle = nullptr;
-        if (libusb_open(device, &rawHandle) != 0)
-            return false;
-        std::unique_ptr<libusb_device_handle, CLibusbDeleter> handle(rawHandle);
-        return ReadDescriptor(handle.get(), index, text);
-    }
-    return false;
+    const CLibusbHandlePtr handle = OpenLibusbDevice(device, error);
+    return handle && ReadDescriptor(handle.get(), index, text);
 }

@@ -67,15 +67,6 @@ bool ParseUsbNode(std::string_view node, int& bus, int& address)
     return addressError == std::errc() && last == end;
 }
 
-libusb_device* FindByNode(const CLibusbDeviceList& devices, int bus, int address)
-{
-    for (std::size_t i = 0; i < devices.Size(); ++i) {
-        if (libusb_get_bus_number(devices[i]) == bus && libusb_get_device_address(devices[i]) == address)
-            return devices[i];
-    }
-    return nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, int& error)
@@ -109,7 +100,7 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
         error = devices.Error();
         return nullptr;
     }
-    libusb_device* found = FindByNode(devices, bus, address);
+    libusb_device* found = devices.Find(bus, address);
     if (!found) {
         // It was there a moment ago.
         error = ENODEV;
@@ -124,12 +115,9 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
         return nullptr;
     }
 
-    const int opened = libusb_open(found, &device->m_handle);
-    if (opened < 0) {
-        device->m_handle = nullptr;
-        error = ErrnoFromLibusb(opened);
+    device->m_handle = OpenLibusbDevice(found, error);
+    if (!device->m_handle)
         return nullptr;
-    }
     device->m_interface = identity->interfaceNumber;
     device->m_readPipe.endpoint = pipes.in;
     device->m_readPipe.packetSize = pipes.inPacketSize;
@@ -142,7 +130,7 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
 bool CLibusbBulkDevice::Start(int& error)
 {
     // An interface that a kernel driver serves belongs to that driver; it is not taken away.
-    const int driver = libusb_kernel_driver_active(m_handle, m_interface);
+    const int driver = libusb_kernel_driver_active(m_handle.get(), m_interface);
     if (driver == 1) {
         error = EBUSY;
         return false;
@@ -151,14 +139,14 @@ bool CLibusbBulkDevice::Start(int& error)
         error = ErrnoFromLibusb(driver);
         return false;
     }
-    const int claimed = libusb_claim_interface(m_handle, m_interface);
+    const int claimed = libusb_claim_interface(m_handle.get(), m_interface);
     if (claimed < 0) {
         error = ErrnoFromLibusb(claimed);
         return false;
     }
     m_bClaimed = true;
-    m_readPipe.transfer = libusb_alloc_transfer(0);
-    m_writePipe.transfer = libusb_alloc_transfer(0);
+    m_readPipe.transfer = AllocateLibusbTransfer();
+    m_writePipe.transfer = AllocateLibusbTransfer();
     if (!m_readPipe.transfer || !m_writePipe.transfer) {
         error = ENOMEM;
         return false;
@@ -182,11 +170,8 @@ CLibusbBulkDevice::~CLibusbBulkDevice()
         m_eventThread.Join();
     }
     if (m_bClaimed)
-        libusb_release_interface(m_handle, m_interface);
-    if (m_handle)
-        libusb_close(m_handle);
-    libusb_free_transfer(m_readPipe.transfer);
-    libusb_free_transfer(m_writePipe.transfer);
+        libusb_release_interface(m_handle.get(), m_interface);
+    // The transfers go, then the handle, then the context: the members' order.
 }
 
 void CLibusbBulkDevice::RunEvents()
@@ -244,7 +229,7 @@ bool CLibusbBulkDevice::Reserve(CPipe& pipe, std::size_t length)
 
 CIoResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
 {
-    libusb_fill_bulk_transfer(pipe.transfer, m_handle, pipe.endpoint, pipe.buffer.get(),
+    libusb_fill_bulk_transfer(pipe.transfer.get(), m_handle.get(), pipe.endpoint, pipe.buffer.get(),
                               static_cast<int>(length), &CLibusbBulkDevice::OnTransferDone, &pipe,
                               0);
     pipe.idle.Reset();
@@ -252,7 +237,7 @@ CIoResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
         std::lock_guard guard(pipe.lock);
         pipe.inFlight = true;
     }
-    const int submitted = libusb_submit_transfer(pipe.transfer);
+    const int submitted = libusb_submit_transfer(pipe.transfer.get());
     if (submitted < 0) {
         std::lock_guard guard(pipe.lock);
         pipe.inFlight = false;
@@ -288,7 +273,7 @@ CIoResult CLibusbBulkDevice::Cancel(CPipe& pipe)
             return pipe.last;
     }
     // LIBUSB_ERROR_NOT_FOUND means the transfer is ending anyway; its callback still comes.
-    libusb_cancel_transfer(pipe.transfer);
+    libusb_cancel_transfer(pipe.transfer.get());
     pipe.idle.Wait(-1);
     return Finish(pipe);
 }

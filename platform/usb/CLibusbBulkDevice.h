@@ -12,8 +12,6 @@
 #include <mutex>
 #include <string>
 
-struct libusb_device_handle;
-struct libusb_transfer;
 
 class CLibusbBulkDevice final : public CBulkDevice {
 public:
@@ -41,7 +39,7 @@ private:
     struct CPipe {
         std::uint8_t endpoint = 0;
         std::size_t packetSize = 0;
-        libusb_transfer* transfer = nullptr;
+        CLibusbTransferPtr transfer;
         // Grows to the longest transfer asked for and stays; a reader's size stays the same,
         // so transfers allocate nothing.
         std::unique_ptr<std::uint8_t[]> buffer;
@@ -64,7 +62,7 @@ private:
     static void OnTransferDone(libusb_transfer* transfer);
 
     CLibusbContextPtr m_context;
-    libusb_device_handle* m_handle = nullptr;
+    CLibusbHandlePtr m_handle;
     int m_interface = -1;
     bool m_bClaimed = false;
     std::uint8_t m_outEndpoint = 0;

@@ -7,14 +7,29 @@
 #include <cerrno>
 #include <libusb.h>
 
-void CLibusbContextDeleter::operator()(libusb_context* context) const noexcept
+void CLibusbDeleter::operator()(libusb_context* context) const noexcept
 {
     libusb_exit(context);
 }
 
-void CLibusbConfigDeleter::operator()(libusb_config_descriptor* config) const noexcept
+void CLibusbDeleter::operator()(libusb_device_handle* handle) const noexcept
+{
+    libusb_close(handle);
+}
+
+void CLibusbDeleter::operator()(libusb_config_descriptor* config) const noexcept
 {
     libusb_free_config_descriptor(config);
+}
+
+void CLibusbDeleter::operator()(libusb_transfer* transfer) const noexcept
+{
+    libusb_free_transfer(transfer);
+}
+
+void CLibusbDeleter::operator()(libusb_device** list) const noexcept
+{
+    libusb_free_device_list(list, 1);
 }
 
 CLibusbContextPtr CreateLibusbContext(int& error)
@@ -28,21 +43,43 @@ CLibusbContextPtr CreateLibusbContext(int& error)
     return CLibusbContextPtr(context);
 }
 
+CLibusbHandlePtr OpenLibusbDevice(libusb_device* device, int& error)
+{
+    libusb_device_handle* handle = nullptr;
+    const int opened = libusb_open(device, &handle);
+    if (opened < 0) {
+        error = ErrnoFromLibusb(opened);
+        return nullptr;
+    }
+    return CLibusbHandlePtr(handle);
+}
+
+CLibusbTransferPtr AllocateLibusbTransfer()
+{
+    return CLibusbTransferPtr(libusb_alloc_transfer(0));
+}
+
 CLibusbDeviceList::CLibusbDeviceList(libusb_context* context) noexcept
 {
-    const ssize_t count = libusb_get_device_list(context, &m_devices);
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &devices);
     if (count < 0) {
         m_error = ErrnoFromLibusb(static_cast<int>(count));
-        m_devices = nullptr;
         return;
     }
+    m_devices.reset(devices);
     m_size = static_cast<std::size_t>(count);
 }
 
-CLibusbDeviceList::~CLibusbDeviceList()
+libusb_device* CLibusbDeviceList::Find(int busNumber, int deviceAddress) const noexcept
 {
-    if (m_devices)
-        libusb_free_device_list(m_devices, 1);
+    for (std::size_t i = 0; i < m_size; ++i) {
+        libusb_device* device = m_devices.get()[i];
+        if (libusb_get_bus_number(device) == busNumber
+            && libusb_get_device_address(device) == deviceAddress)
+            return device;
+    }
+    return nullptr;
 }
 
 int ErrnoFromLibusb(int libusbError) noexcept
