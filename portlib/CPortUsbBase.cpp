@@ -136,6 +136,9 @@ std::uint32_t CPortUsbBase::ReaderRun()
             // the event callback is the only one who can tell the user.
             const auto error = static_cast<std::uint32_t>(read.error != 0 ? read.error : EIO);
             ReportReadError(error);
+            // A device that left takes the port off line, whether or not a removal follows.
+            if (read.outcome == EIoOutcome::Gone)
+                ReportHangUp();
             return error;
         }
         }
