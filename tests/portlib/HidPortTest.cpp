@@ -14,8 +14,8 @@
 #include "resources/ResourceIds.h"
 #include "tests/portlib/CHangUpSink.h"
 #include "tests/portlib/CPortSinks.h"
-#include "tests/portlib/HidTestDescriptors.h"
 #include "tests/support/CFakeHidDevice.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include <gtest/gtest.h>
 

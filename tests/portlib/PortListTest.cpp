@@ -9,10 +9,11 @@
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/CHidInfo.h"
 #include "strings/CPortListNameSource.h"
-#include "tests/portlib/CFakeHidDevices.h"
 #include "tests/support/CFakeDeviceSource.h"
+#include "tests/support/CFakeHidDevices.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include <cctype>
 #include <cstdlib>
