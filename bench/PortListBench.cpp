@@ -3,9 +3,10 @@
 // and into a list that knows every device already.
 #include "platform/settings/CSettingsStore.h"
 #include "portlib/CPortList.h"
-#include "tests/portlib/CFakeHidDevices.h"
 #include "tests/support/CFakeDeviceSource.h"
+#include "tests/support/CFakeHidDevices.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,6 @@
 // The description of one HID device that the port list keeps: attributes, capabilities and
 // texts, and what the classification made of it (display name, kind bits).
 
-#include "platform/framework/CObject.h"
 #include "platform/hid/CHidCaps.h"
 #include "platform/hid/CHidDevice.h"
 
@@ -10,11 +9,8 @@
 #include <string>
 #include <vector>
 
-class CHidInfo : public CObject {
+class CHidInfo {
 public:
-    CHidInfo() = default;
-    ~CHidInfo() override = default;
-
     // Every field back to its first value except m_secondName; the report descriptor goes.
     void Reset();
     // Reads the report descriptor, the capabilities parsed from it and the attributes; true

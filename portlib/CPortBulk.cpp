@@ -16,6 +16,8 @@ CPortBulk::~CPortBulk()
 bool CPortBulk::Open(const std::string& deviceName, CPortDataCallback* pDataCallback,
                      unsigned readChunk, CPortEventCallback* pEventCallback, std::uint32_t eventMask)
 {
+    // The reader that OpenDevice starts keeps the chunk it begins with.
+    m_readChunk = readChunk;
     if (!OpenDevice(deviceName))
         return false;
     return StartReading(pDataCallback, readChunk, pEventCallback, eventMask);
@@ -75,8 +77,8 @@ bool CPortBulk::Write(const unsigned char* data, int count)
     if (!m_pDevice || !m_bWritePipeOpen)
         return false;
     std::lock_guard writeLock(m_writeMutex);
-    CBulkResult result = m_pDevice->StartWrite(data, static_cast<std::size_t>(count));
-    if (result.outcome == EBulkOutcome::Pending) {
+    CIoResult result = m_pDevice->StartWrite(data, static_cast<std::size_t>(count));
+    if (result.outcome == EIoOutcome::Pending) {
         const CWaitItem items[] = {CWaitItem::Of(m_hAbort), CWaitItem::Of(m_pDevice->WriteEvent())};
         const CWaitResult waited = WaitForAny(items, m_writeTimeoutMs);
         if (waited.outcome != EWaitOutcome::Ready || waited.index == 0) {
@@ -94,47 +96,41 @@ void CPortBulk::DeliverInput(const unsigned char* data, unsigned count)
     DeliverOrKeep(data, count);
 }
 
-CPortUsbBase::CUsbRead CPortBulk::FinishRead()
+CIoResult CPortBulk::FinishRead(const unsigned char*& data)
 {
     m_bReadPending = false;
-    const CBulkResult result = m_pDevice->FinishRead();
-    switch (result.outcome) {
-    case EBulkOutcome::Done:
-        return {EUsbRead::Done, m_pDevice->ReadData(), result.length};
-    case EBulkOutcome::Cancelled:
-        return {EUsbRead::Stopped};
-    case EBulkOutcome::Pending:
-    case EBulkOutcome::Gone:
-    case EBulkOutcome::Failed:
-        break;
-    }
-    return {EUsbRead::Failed, nullptr, 0, result.error != 0 ? result.error : EIO};
+    const CIoResult result = m_pDevice->FinishRead();
+    // The event is set only once the transfer ended.
+    if (result.outcome == EIoOutcome::Pending)
+        return {EIoOutcome::Failed, 0, EIO};
+    data = m_pDevice->ReadData();
+    return result;
 }
 
 // The device's own read buffer serves: its data stay valid until the next read starts, which
 // is after the delivery.
-CPortUsbBase::CUsbRead CPortBulk::ReadTransfer(unsigned char*, std::size_t capacity, int timeoutMs)
+CIoResult CPortBulk::ReadTransfer(std::size_t capacity, int timeoutMs, const unsigned char*& data)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
-        return {EUsbRead::Stopped};
+        return {EIoOutcome::Stopped};
     if (!m_bReadPending) {
-        const CBulkResult started = m_pDevice->StartRead(capacity);
-        if (started.outcome == EBulkOutcome::Done)
-            return {EUsbRead::Done, m_pDevice->ReadData(), started.length};
-        if (started.outcome != EBulkOutcome::Pending)
-            return {EUsbRead::Failed, nullptr, 0, started.error != 0 ? started.error : EIO};
+        const CIoResult started = m_pDevice->StartRead(capacity);
+        if (started.outcome != EIoOutcome::Pending) {
+            data = m_pDevice->ReadData();
+            return started;
+        }
         m_bReadPending = true;
     }
     const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest), CWaitItem::Of(m_pDevice->ReadEvent())};
     const CWaitResult waited = WaitForAny(items, timeoutMs);
     if (waited.outcome == EWaitOutcome::Timeout)
-        return {EUsbRead::Timeout};
+        return {EIoOutcome::Timeout};
     if (waited.outcome == EWaitOutcome::Ready && waited.index == 1)
-        return FinishRead();
+        return FinishRead(data);
     m_pDevice->CancelRead();
     m_bReadPending = false;
     if (waited.outcome == EWaitOutcome::Failed)
-        return {EUsbRead::Failed, nullptr, 0, waited.error};
-    return {EUsbRead::Stopped};
+        return {EIoOutcome::Failed, 0, waited.error};
+    return {EIoOutcome::Stopped};
 }

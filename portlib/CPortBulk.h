@@ -34,12 +34,13 @@ public:
 
 protected:
     void DeliverInput(const unsigned char* data, unsigned count) override;
-    CUsbRead ReadTransfer(unsigned char* buffer, std::size_t capacity, int timeoutMs) override;
+    CIoResult ReadTransfer(std::size_t capacity, int timeoutMs,
+                           const unsigned char*& data) override;
 
     int m_writeTimeoutMs = kWriteTimeoutMs;
 
 private:
-    CUsbRead FinishRead();
+    CIoResult FinishRead(const unsigned char*& data);
 
     // Transfers share the device; opening and closing take it alone.
     mutable std::shared_mutex m_deviceMutex;

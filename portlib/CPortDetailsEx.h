@@ -2,7 +2,7 @@
 // One entry of the port list: the names a port goes by, the path it is opened with and the
 // kind bits that choose its port class.
 
-#include "platform/framework/CObject.h"
+#include "portlib/CHidInfo.h"
 #include "portlib/PortKinds.h"
 
 #include <atomic>
@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-class CPortDetailsEx : public CObject {
+class CPortDetailsEx {
 public:
-    // Owned description of the device: a CHidInfo for HID devices, null for the others.
-    std::unique_ptr<CObject> m_pInfo;
+    // The description of a HID device; null for the others.
+    std::unique_ptr<CHidInfo> m_pInfo;
     // Shown in the selection boxes and stored in a terminal's settings.
     std::string m_displayName;
     std::string m_description;

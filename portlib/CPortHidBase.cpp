@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-CPortHidBase::CPortHidBase(CDcb* pOwner) : CPortUsbBase(pOwner)
+CPortHidBase::CPortHidBase(CDcb* pOwner, const CHidReportFormat& format)
+    : CPortUsbBase(pOwner), m_format(format)
 {
     m_requestedChunk = m_readChunk.load();
 }
@@ -44,11 +45,12 @@ bool CPortHidBase::OpenDevice(const std::string& path)
     }
     {
         std::unique_lock lock(m_deviceMutex);
+        m_inReport.assign(std::max<std::size_t>(caps.inputReportByteLength, 1), 0);
         m_caps = std::move(caps);
         m_pDevice = std::move(device);
         m_bOpen = true;
     }
-    m_readChunk = m_caps.inputReportByteLength + 1u;
+    m_readChunk = static_cast<unsigned>(m_inReport.size());
     m_requestedChunk = m_readChunk.load();
     m_hAbort.Reset();
     m_pRing->Resume();
@@ -85,26 +87,13 @@ bool CPortHidBase::Close()
     return true;
 }
 
-CPortUsbBase::CUsbRead CPortHidBase::ReadTransfer(unsigned char* buffer, std::size_t capacity,
-                                                  int timeoutMs)
+CIoResult CPortHidBase::ReadTransfer(std::size_t, int timeoutMs, const unsigned char*& data)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
-        return {EUsbRead::Stopped};
-    const CHidResult result =
-        m_pDevice->ReadInputReport(std::span(buffer, capacity), m_hStopRequest, timeoutMs);
-    switch (result.outcome) {
-    case EHidOutcome::Done:
-        return {EUsbRead::Done, buffer, result.length};
-    case EHidOutcome::Timeout:
-        return {EUsbRead::Timeout};
-    case EHidOutcome::Stopped:
-        return {EUsbRead::Stopped};
-    case EHidOutcome::Gone:
-    case EHidOutcome::Failed:
-        break;
-    }
-    return {EUsbRead::Failed, nullptr, 0, result.error};
+        return {EIoOutcome::Stopped};
+    data = m_inReport.data();
+    return m_pDevice->ReadInputReport(m_inReport, m_hStopRequest, timeoutMs);
 }
 
 bool CPortHidBase::WriteReport(const unsigned char* data, int count)
@@ -114,7 +103,7 @@ bool CPortHidBase::WriteReport(const unsigned char* data, int count)
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
         return false;
-    const CHidResult result = m_pDevice->WriteOutputReport(
+    const CIoResult result = m_pDevice->WriteOutputReport(
         std::span(data, static_cast<std::size_t>(count)), m_hAbort, kWriteTimeoutMs);
     return result.Ok() && result.length == static_cast<std::size_t>(count);
 }
@@ -137,26 +126,36 @@ bool CPortHidBase::SendReport(const unsigned char* payload, int payloadLength,
     return WriteReport(report, reportLength);
 }
 
-bool CPortHidBase::SendFormatted(const CHidReportFormat& format, const unsigned char* payload,
-                                 int length)
+bool CPortHidBase::SendFormatted(const unsigned char* payload, int length)
 {
     unsigned char header[kMaxHeaderLength] = {};
-    if (format.headerLength > kMaxHeaderLength)
+    if (m_format.headerLength > kMaxHeaderLength)
         return false;
-    format.makeHeader(header, length);
-    return SendReport(payload, length, header, format.headerLength);
+    m_format.makeHeader(header, length);
+    return SendReport(payload, length, header, m_format.headerLength);
 }
 
-bool CPortHidBase::WriteFormatted(const CHidReportFormat& format, const unsigned char* data, int count)
+bool CPortHidBase::WriteByte(int byte)
 {
+    if (!m_format.makeHeader)
+        return false;
+    const unsigned char payload = static_cast<unsigned char>(byte);
+    return SendFormatted(&payload, 1);
+}
+
+bool CPortHidBase::Write(const unsigned char* data, int count)
+{
+    if (!m_format.makeHeader)
+        return WriteReport(data, count);
     if (count <= 0)
         return count == 0;
-    const int pieceLength = std::min(OutputReportLength() - format.pieceReserve, format.maxPayload);
+    const int pieceLength =
+        std::min(OutputReportLength() - m_format.pieceReserve, m_format.maxPayload);
     if (!data || pieceLength <= 0 || !IsOpen())
         return false;
     for (int sent = 0; sent < count;) {
         const int piece = std::min(pieceLength, count - sent);
-        SendFormatted(format, data + sent, piece);
+        SendFormatted(data + sent, piece);
         sent += piece;
     }
     return true;
@@ -170,7 +169,7 @@ void CPortHidBase::DeliverLengthPrefixed(const unsigned char* data, unsigned cou
     DeliverOrKeep(data + payloadOffset, std::min<unsigned>(data[lengthOffset], count - payloadOffset));
 }
 
-CHidResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)
+CIoResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)
@@ -178,7 +177,7 @@ CHidResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)
     return m_pDevice->SetFeature(report);
 }
 
-CHidResult CPortHidBase::GetFeature(std::span<std::uint8_t> buffer)
+CIoResult CPortHidBase::GetFeature(std::span<std::uint8_t> buffer)
 {
     std::shared_lock lock(m_deviceMutex);
     if (!m_pDevice)

@@ -20,7 +20,7 @@ constexpr CHidReportFormat kFormat = {3, 4, MakeHeader};
 
 } // namespace
 
-CPortHidCom::CPortHidCom(CDcb* pOwner) : CPortHidBase(pOwner) {}
+CPortHidCom::CPortHidCom(CDcb* pOwner) : CPortHidBase(pOwner, kFormat) {}
 
 CPortHidCom::~CPortHidCom()
 {
@@ -30,17 +30,6 @@ CPortHidCom::~CPortHidCom()
 bool CPortHidCom::ApplySettings()
 {
     return true;
-}
-
-bool CPortHidCom::WriteByte(int byte)
-{
-    const unsigned char payload = static_cast<unsigned char>(byte);
-    return SendFormatted(kFormat, &payload, 1);
-}
-
-bool CPortHidCom::Write(const unsigned char* data, int count)
-{
-    return WriteFormatted(kFormat, data, count);
 }
 
 bool CPortHidCom::OpenDevice(const std::string& path)

@@ -11,9 +11,6 @@ public:
 
     // The device takes no line parameters.
     bool ApplySettings() override;
-    bool WriteByte(int byte) override;
-    // Pieces of up to the output report length − 4 bytes and at most 255, one report each.
-    bool Write(const unsigned char* data, int count) override;
     // Devices of the fixed-parameter table get their line parameters locked.
     bool OpenDevice(const std::string& path) override;
 

@@ -23,7 +23,7 @@ constexpr CHidReportFormat kFormat = {2, 2, MakeHeader};
 
 } // namespace
 
-CPortHidPos::CPortHidPos(CDcb* pOwner) : CPortHidBase(pOwner)
+CPortHidPos::CPortHidPos(CDcb* pOwner) : CPortHidBase(pOwner, kFormat)
 {
     m_pOwner->m_bAdjustable = false;
 }
@@ -37,17 +37,6 @@ bool CPortHidPos::ApplySettings()
 {
     SendEnableReport();
     return true;
-}
-
-bool CPortHidPos::WriteByte(int byte)
-{
-    const unsigned char payload = static_cast<unsigned char>(byte);
-    return SendFormatted(kFormat, &payload, 1);
-}
-
-bool CPortHidPos::Write(const unsigned char* data, int count)
-{
-    return WriteFormatted(kFormat, data, count);
 }
 
 bool CPortHidPos::OpenDevice(const std::string& path)

@@ -12,9 +12,6 @@ public:
 
     // Sends the enable feature report; true whatever the device answers.
     bool ApplySettings() override;
-    bool WriteByte(int byte) override;
-    // Pieces of up to the output report length − 2 bytes and at most 255, one report each.
-    bool Write(const unsigned char* data, int count) override;
     bool OpenDevice(const std::string& path) override;
 
 protected:

@@ -3,7 +3,14 @@
 
 #include "portlib/CDcb.h"
 
-CPortHidSurePosFlash::CPortHidSurePosFlash(CDcb* pOwner) : CPortHidBase(pOwner)
+namespace {
+
+// Whole reports, report id first, as the caller made them.
+constexpr CHidReportFormat kFormat = {};
+
+} // namespace
+
+CPortHidSurePosFlash::CPortHidSurePosFlash(CDcb* pOwner) : CPortHidBase(pOwner, kFormat)
 {
     m_pOwner->m_bAdjustable = false;
 }
@@ -16,11 +23,6 @@ CPortHidSurePosFlash::~CPortHidSurePosFlash()
 bool CPortHidSurePosFlash::ApplySettings()
 {
     return true;
-}
-
-bool CPortHidSurePosFlash::Write(const unsigned char* data, int count)
-{
-    return WriteReport(data, count);
 }
 
 bool CPortHidSurePosFlash::OpenDevice(const std::string& path)

@@ -10,8 +10,6 @@ public:
     ~CPortHidSurePosFlash() override;
 
     bool ApplySettings() override;
-    // The caller's bytes as one report of their own length.
-    bool Write(const unsigned char* data, int count) override;
     bool OpenDevice(const std::string& path) override;
 
 protected:

@@ -38,7 +38,7 @@ std::uint8_t StatusOf(const unsigned char* data, unsigned count)
 
 } // namespace
 
-CPortHidSurePosSio::CPortHidSurePosSio(CDcb* pOwner) : CPortHidBase(pOwner)
+CPortHidSurePosSio::CPortHidSurePosSio(CDcb* pOwner) : CPortHidBase(pOwner, kFormat)
 {
     m_pOwner->m_bAdjustable = false;
 }
@@ -53,17 +53,6 @@ bool CPortHidSurePosSio::ApplySettings()
     return true;
 }
 
-bool CPortHidSurePosSio::WriteByte(int byte)
-{
-    const unsigned char payload = static_cast<unsigned char>(byte);
-    return SendFormatted(kFormat, &payload, 1);
-}
-
-bool CPortHidSurePosSio::Write(const unsigned char* data, int count)
-{
-    return WriteFormatted(kFormat, data, count);
-}
-
 void CPortHidSurePosSio::DeliverInput(const unsigned char* data, unsigned count)
 {
     if (count < kStatusGroup)
@@ -75,7 +64,7 @@ void CPortHidSurePosSio::DeliverInput(const unsigned char* data, unsigned count)
 void CPortHidSurePosSio::FetchData()
 {
     m_dataReport.fill(0);
-    const CHidResult result = GetFeature(m_dataReport);
+    const CIoResult result = GetFeature(m_dataReport);
     if (!result.Ok() || result.length <= kPayloadOffset)
         return;
     const unsigned declared = m_dataReport[1];

@@ -15,9 +15,6 @@ public:
     ~CPortHidSurePosSio() override;
 
     bool ApplySettings() override;
-    bool WriteByte(int byte) override;
-    // Pieces of up to the output report length − 5 bytes and at most 251, one report each.
-    bool Write(const unsigned char* data, int count) override;
 
 protected:
     void DeliverInput(const unsigned char* data, unsigned count) override;

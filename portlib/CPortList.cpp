@@ -286,7 +286,7 @@ bool CPortList::HasLineSettings(std::string_view name) const
 bool CPortList::GetHidInfo(std::string_view name, CHidInfo** ppInfo) const
 {
     const CPortDetailsEx* pEntry = Lookup(name);
-    CHidInfo* pInfo = pEntry ? dynamic_cast<CHidInfo*>(pEntry->m_pInfo.get()) : nullptr;
+    CHidInfo* pInfo = pEntry ? pEntry->m_pInfo.get() : nullptr;
     if (!pInfo)
         return false;
     *ppInfo = pInfo;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 
 namespace {
 
@@ -113,32 +112,35 @@ void CPortUsbBase::DeliverOrKeep(const unsigned char* data, unsigned count)
 std::uint32_t CPortUsbBase::ReaderRun()
 {
     // The chunk holds for the life of the loop; a restart only changes the callbacks, which
-    // every delivery reads afresh.
+    // every delivery reads afresh. The transfer's buffer belongs to the device class.
     const unsigned chunk = std::max(1u, m_readChunk.load());
-    const std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[chunk + 4]);
-    if (!buffer) {
-        ReportReadError(ENOMEM);
-        return ENOMEM;
-    }
     while (!IsStopRequested()) {
         const std::uint32_t interval = m_intervalTimer;
         const int timeoutMs = interval == kMaxDword ? -1 : static_cast<int>(std::min(interval, 0x7FFFFFFFu));
-        const CUsbRead read = ReadTransfer(buffer.get(), chunk, timeoutMs);
+        const unsigned char* data = nullptr;
+        const CIoResult read = ReadTransfer(chunk, timeoutMs, data);
         switch (read.outcome) {
-        case EUsbRead::Done:
+        case EIoOutcome::Done:
             if (read.length > 0)
-                DeliverInput(read.data, static_cast<unsigned>(read.length));
+                DeliverInput(data, static_cast<unsigned>(read.length));
             break;
-        case EUsbRead::Timeout:
+        case EIoOutcome::Timeout:
             OnIntervalTimer();
             break;
-        case EUsbRead::Stopped:
+        case EIoOutcome::Stopped:
             return 0;
-        case EUsbRead::Failed:
+        case EIoOutcome::Pending:
+        case EIoOutcome::Gone:
+        case EIoOutcome::Failed: {
             // Also a read that fails at once: the device is gone or unusable either way, and
             // the event callback is the only one who can tell the user.
-            ReportReadError(static_cast<std::uint32_t>(read.error));
-            return static_cast<std::uint32_t>(read.error);
+            const auto error = static_cast<std::uint32_t>(read.error != 0 ? read.error : EIO);
+            ReportReadError(error);
+            // A device that left takes the port off line, whether or not a removal follows.
+            if (read.outcome == EIoOutcome::Gone)
+                ReportHangUp();
+            return error;
+        }
         }
     }
     return 0;

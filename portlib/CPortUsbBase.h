@@ -4,6 +4,7 @@
 // instead of setting a data callback.
 
 #include "platform/serial/CCommTimeouts.h"
+#include "platform/sys/CIoResult.h"
 #include "portlib/CPort.h"
 #include "portlib/CRxRing.h"
 
@@ -34,23 +35,6 @@ public:
     bool HasRingOverflowed() const { return m_pRing->HasOverflowed(); }
 
 protected:
-    enum class EUsbRead {
-        Done,
-        // The wait's time limit passed; a transfer in flight stays in flight.
-        Timeout,
-        // The stop request ended the wait, or the device was closed.
-        Stopped,
-        Failed,
-    };
-    struct CUsbRead {
-        EUsbRead outcome = EUsbRead::Failed;
-        // Done: the transfer, valid until the next ReadTransfer.
-        const unsigned char* data = nullptr;
-        std::size_t length = 0;
-        // Failed: the errno of the failing call.
-        int error = 0;
-    };
-
     std::uint32_t ReaderRun() override;
 
     virtual bool OnTimeoutsChanged();
@@ -59,9 +43,12 @@ protected:
     virtual void ReportReadError(std::uint32_t errorCode);
     virtual bool OnIntervalTimer();
 
-    // Takes the next transfer of at most capacity bytes, waiting up to timeoutMs (negative:
-    // no limit) and ending early on the stop request. Runs on the worker thread only.
-    virtual CUsbRead ReadTransfer(unsigned char* buffer, std::size_t capacity, int timeoutMs) = 0;
+    // Takes the next transfer of at most capacity bytes into a buffer of the device class's own,
+    // waiting up to timeoutMs (negative: no limit) and ending early on the stop request; Done
+    // points data at its bytes, valid until the next ReadTransfer. Stopped also when the device
+    // was closed. Runs on the worker thread only.
+    virtual CIoResult ReadTransfer(std::size_t capacity, int timeoutMs,
+                                   const unsigned char*& data) = 0;
 
     // Without a data callback the bytes wait in the ring for the caller.
     void DeliverOrKeep(const unsigned char* data, unsigned count);

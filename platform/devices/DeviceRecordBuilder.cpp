@@ -2,6 +2,7 @@
 #include "platform/devices/DeviceRecordBuilder.h"
 
 #include "platform/devices/CUsbIdentity.h"
+#include "platform/devices/DeviceText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -31,44 +32,6 @@ std::string_view Find(const CRawAttributes& attributes, const std::string& name)
 {
     const auto found = attributes.find(name);
     return found == attributes.end() ? std::string_view() : std::string_view(found->second);
-}
-
-// Decodes one UTF-8 character at text[i]; a byte that starts no valid sequence stands for
-// itself, as in ISO 8859-1.
-char32_t DecodeCharacter(std::string_view text, std::size_t& i)
-{
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    int length = 0;
-    char32_t value = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        value = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        value = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        value = lead & 0x07;
-    }
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return lead;
-    }
-    for (int k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80) {
-            ++i;
-            return lead;
-        }
-        value = (value << 6) | (byte(i + k) & 0x3f);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < smallest[length] || value > 0x10ffff) {
-        ++i;
-        return lead;
-    }
-    i += length;
-    return value;
 }
 
 bool IsStandardSerialDriver(std::string_view driver)
@@ -232,23 +195,6 @@ std::optional<CDeviceRecord> BuildUsbInterface(const CRawDevice& raw)
 }
 
 } // namespace
-
-std::string CleanDeviceText(std::string_view raw)
-{
-    std::string text;
-    for (std::size_t i = 0; i < raw.size() && text.size() < kMaxDeviceTextLength;) {
-        const char32_t c = DecodeCharacter(raw, i);
-        if (c < 0x20 || c == ' ' || (c >= 0x7f && c <= 0x9f)) {
-            if (!text.empty() && text.back() != ' ')
-                text += ' ';
-        } else {
-            text += c > 0xff ? '?' : static_cast<char>(c);
-        }
-    }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
 
 std::optional<CDeviceRecord> BuildDeviceRecord(const CRawDevice& raw)
 {

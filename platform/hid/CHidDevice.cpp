@@ -5,14 +5,14 @@
 
 #include <cerrno>
 
-CHidResult CHidDevice::GetCaps(CHidCaps& caps)
+CIoResult CHidDevice::GetCaps(CHidCaps& caps)
 {
     std::vector<std::uint8_t> descriptor;
-    CHidResult result = GetReportDescriptor(descriptor);
+    CIoResult result = GetReportDescriptor(descriptor);
     if (!result.Ok())
         return result;
     CHidDescriptorParser parser;
     if (!parser.Parse(descriptor, caps))
-        return {EHidOutcome::Failed, 0, EBADMSG};
-    return {EHidOutcome::Done, descriptor.size(), 0};
+        return {EIoOutcome::Failed, 0, EBADMSG};
+    return {EIoOutcome::Done, descriptor.size(), 0};
 }

@@ -1,9 +1,10 @@
 #pragma once
 // An open HID device as the port classes and the port list see it. Every report, in either
 // direction and of every kind, carries its report id in byte 0, 0 for devices that number no
-// reports.
+// reports; the lengths of the results count that byte.
 
 #include "platform/hid/CHidCaps.h"
+#include "platform/sys/CIoResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,26 +21,6 @@ enum class EHidAccess {
     ReadWrite,
 };
 
-enum class EHidOutcome {
-    Done,
-    Timeout,
-    // The stop event was set; a read gives up, a write is abandoned unwritten.
-    Stopped,
-    // The device was unplugged (EIO, ENODEV, a hang-up); error says how it was noticed.
-    Gone,
-    Failed,
-};
-
-struct CHidResult {
-    EHidOutcome outcome = EHidOutcome::Failed;
-    // Done: bytes of the report read, written or fetched, the report id byte included.
-    std::size_t length = 0;
-    // Gone and Failed: the errno of the failing call.
-    int error = 0;
-
-    bool Ok() const noexcept { return outcome == EHidOutcome::Done; }
-};
-
 struct CHidAttributes {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
@@ -54,13 +35,14 @@ public:
 
     virtual ~CHidDevice() = default;
 
-    virtual CHidResult GetAttributes(CHidAttributes& attributes) = 0;
-    virtual CHidResult GetReportDescriptor(std::vector<std::uint8_t>& descriptor) = 0;
+    virtual CIoResult GetAttributes(CHidAttributes& attributes) = 0;
+    virtual CIoResult GetReportDescriptor(std::vector<std::uint8_t>& descriptor) = 0;
     // The descriptor through CHidDescriptorParser; a descriptor it cannot read fails with
     // EBADMSG.
-    CHidResult GetCaps(CHidCaps& caps);
+    CIoResult GetCaps(CHidCaps& caps);
 
-    // The texts in ISO 8859-1 (characters beyond it become '?'); false when the device has none.
+    // The device's texts as CleanDeviceText (platform/devices/DeviceText.h) leaves them:
+    // printable ISO 8859-1 of bounded length, whatever the device sent; false when it has none.
     virtual bool GetProductString(std::string& text) = 0;
     virtual bool GetSerialNumberString(std::string& text) = 0;
     virtual bool GetIndexedString(int index, std::string& text) = 0;
@@ -75,12 +57,12 @@ public:
 
     // Waits up to timeoutMs (negative: no limit) for one input report or for stop. A report
     // longer than the buffer is cut to its size.
-    virtual CHidResult ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
-                                       int timeoutMs) = 0;
+    virtual CIoResult ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
+                                      int timeoutMs) = 0;
     // Writes the whole report; waits up to timeoutMs or until stop while the device is busy.
-    virtual CHidResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent& stop,
-                                         int timeoutMs) = 0;
-    virtual CHidResult SetFeature(std::span<const std::uint8_t> report) = 0;
+    virtual CIoResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent& stop,
+                                        int timeoutMs) = 0;
+    virtual CIoResult SetFeature(std::span<const std::uint8_t> report) = 0;
     // byte 0 of the buffer names the report to fetch; the answer replaces the buffer's start.
-    virtual CHidResult GetFeature(std::span<std::uint8_t> buffer) = 0;
+    virtual CIoResult GetFeature(std::span<std::uint8_t> buffer) = 0;
 };

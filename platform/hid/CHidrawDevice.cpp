@@ -2,8 +2,8 @@
 // its ioctls, texts and version from sysfs, further USB strings through libusb.
 #include "platform/hid/CHidrawDevice.h"
 
+#include "platform/devices/DeviceText.h"
 #include "platform/hid/CHidDescriptorParser.h"
-#include "platform/hid/HidText.h"
 #include "platform/hid/UsbStringDescriptor.h"
 #include "platform/sys/CEvent.h"
 #include "platform/sys/Wait.h"
@@ -27,14 +27,14 @@ bool IsGoneError(int error)
     return error == EIO || error == ENODEV || error == ENXIO || error == ESHUTDOWN;
 }
 
-CHidResult Done(std::size_t length)
+CIoResult Done(std::size_t length)
 {
-    return {EHidOutcome::Done, length, 0};
+    return {EIoOutcome::Done, length, 0};
 }
 
-CHidResult FromErrno(int error)
+CIoResult FromErrno(int error)
 {
-    return {IsGoneError(error) ? EHidOutcome::Gone : EHidOutcome::Failed, 0, error};
+    return {IsGoneError(error) ? EIoOutcome::Gone : EIoOutcome::Failed, 0, error};
 }
 
 int Ioctl(int fd, unsigned long request, void* argument)
@@ -58,21 +58,21 @@ int RemainingMs(CClock::time_point start, int timeoutMs)
 
 // Waits for the device or stop. Done means "try the device again"; hangup tells that the
 // device reported a hang-up, so that a following EAGAIN means gone, not busy.
-CHidResult WaitForDevice(int fd, CWaitItem::EFor what, const CEvent& stop, int timeoutMs,
-                         bool& hangup)
+CIoResult WaitForDevice(int fd, CWaitItem::EFor what, const CEvent& stop, int timeoutMs,
+                        bool& hangup)
 {
     const CWaitItem items[] = {CWaitItem::Of(stop), {fd, what}};
     const CWaitResult waited = WaitForAny(items, timeoutMs);
     switch (waited.outcome) {
     case EWaitOutcome::Timeout:
-        return {EHidOutcome::Timeout};
+        return {EIoOutcome::Timeout};
     case EWaitOutcome::Failed:
-        return {EHidOutcome::Failed, 0, waited.error};
+        return {EIoOutcome::Failed, 0, waited.error};
     case EWaitOutcome::Ready:
         break;
     }
     if (waited.index == 0)
-        return {EHidOutcome::Stopped};
+        return {EIoOutcome::Stopped};
     hangup = waited.hangup;
     return Done(0);
 }
@@ -97,7 +97,7 @@ std::unique_ptr<CHidDevice> CHidrawDevice::Open(const std::string& path, EHidAcc
     }
     auto device = std::make_unique<CHidrawDevice>(std::move(fd), path, false);
     CHidCaps caps;
-    const CHidResult described = device->GetCaps(caps);
+    const CIoResult described = device->GetCaps(caps);
     if (!described.Ok() && access == EHidAccess::ReadWrite) {
         error = described.error;
         return nullptr;
@@ -120,7 +120,7 @@ const CHidSysfsInfo& CHidrawDevice::Sysfs()
     return m_sysfs;
 }
 
-CHidResult CHidrawDevice::GetAttributes(CHidAttributes& attributes)
+CIoResult CHidrawDevice::GetAttributes(CHidAttributes& attributes)
 {
     attributes = {};
     hidraw_devinfo info {};
@@ -139,7 +139,7 @@ CHidResult CHidrawDevice::GetAttributes(CHidAttributes& attributes)
     return Done(0);
 }
 
-CHidResult CHidrawDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
+CIoResult CHidrawDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
 {
     descriptor.clear();
     if (m_fd) {
@@ -167,14 +167,14 @@ bool CHidrawDevice::GetProductString(std::string& text)
 {
     // The USB product string names the device alone; HID_NAME adds the maker in front.
     const std::string& raw = Sysfs().usbProduct.empty() ? m_sysfs.hidName : m_sysfs.usbProduct;
-    text = Latin1FromUtf8(raw);
+    text = CleanDeviceText(raw);
     return !text.empty();
 }
 
 bool CHidrawDevice::GetSerialNumberString(std::string& text)
 {
     const std::string& raw = Sysfs().usbSerial.empty() ? m_sysfs.hidUniq : m_sysfs.usbSerial;
-    text = Latin1FromUtf8(raw);
+    text = CleanDeviceText(raw);
     return !text.empty();
 }
 
@@ -193,14 +193,14 @@ bool CHidrawDevice::GetInterfaceNumber(std::string& text)
     return !text.empty();
 }
 
-CHidResult CHidrawDevice::ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
-                                          int timeoutMs)
+CIoResult CHidrawDevice::ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
+                                         int timeoutMs)
 {
     // The kernel omits the report id for devices without numbered reports; put a 0 in front
     // so every port class sees the same layout.
     const std::size_t prefix = m_usesReportIds ? 0 : 1;
     if (!m_fd || buffer.size() <= prefix)
-        return {EHidOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
+        return {EIoOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
     const auto start = CClock::now();
     bool hangup = false;
     for (;;) {
@@ -214,24 +214,24 @@ CHidResult CHidrawDevice::ReadInputReport(std::span<std::uint8_t> buffer, const 
         if (error == EINTR)
             continue;
         if (error != EAGAIN)
-            return {IsGoneError(error) || got == 0 ? EHidOutcome::Gone : EHidOutcome::Failed, 0,
+            return {IsGoneError(error) || got == 0 ? EIoOutcome::Gone : EIoOutcome::Failed, 0,
                     error};
         if (hangup)
-            return {EHidOutcome::Gone, 0, ENODEV};
-        const CHidResult waited = WaitForDevice(m_fd.Get(), CWaitItem::EFor::Readable, stop,
-                                                RemainingMs(start, timeoutMs), hangup);
+            return {EIoOutcome::Gone, 0, ENODEV};
+        const CIoResult waited = WaitForDevice(m_fd.Get(), CWaitItem::EFor::Readable, stop,
+                                               RemainingMs(start, timeoutMs), hangup);
         if (!waited.Ok())
             return waited;
     }
 }
 
-CHidResult CHidrawDevice::WriteOutputReport(std::span<const std::uint8_t> report,
-                                            const CEvent& stop, int timeoutMs)
+CIoResult CHidrawDevice::WriteOutputReport(std::span<const std::uint8_t> report,
+                                           const CEvent& stop, int timeoutMs)
 {
     // hidraw takes the report id in byte 0 also for unnumbered reports (it sends the rest
     // alone when that byte is 0), so the report goes out as it stands.
     if (!m_fd || report.empty())
-        return {EHidOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
+        return {EIoOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
     const auto start = CClock::now();
     bool hangup = false;
     for (;;) {
@@ -245,18 +245,18 @@ CHidResult CHidrawDevice::WriteOutputReport(std::span<const std::uint8_t> report
         if (error != EAGAIN)
             return FromErrno(error);
         if (hangup)
-            return {EHidOutcome::Gone, 0, ENODEV};
-        const CHidResult waited = WaitForDevice(m_fd.Get(), CWaitItem::EFor::Writable, stop,
-                                                RemainingMs(start, timeoutMs), hangup);
+            return {EIoOutcome::Gone, 0, ENODEV};
+        const CIoResult waited = WaitForDevice(m_fd.Get(), CWaitItem::EFor::Writable, stop,
+                                               RemainingMs(start, timeoutMs), hangup);
         if (!waited.Ok())
             return waited;
     }
 }
 
-CHidResult CHidrawDevice::SetFeature(std::span<const std::uint8_t> report)
+CIoResult CHidrawDevice::SetFeature(std::span<const std::uint8_t> report)
 {
     if (!m_fd || report.empty())
-        return {EHidOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
+        return {EIoOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
     // The ioctl's argument is not const, but the kernel only reads it for a set.
     const int sent = Ioctl(m_fd.Get(), HIDIOCSFEATURE(report.size()),
                            const_cast<std::uint8_t*>(report.data()));
@@ -265,10 +265,10 @@ CHidResult CHidrawDevice::SetFeature(std::span<const std::uint8_t> report)
     return Done(static_cast<std::size_t>(sent));
 }
 
-CHidResult CHidrawDevice::GetFeature(std::span<std::uint8_t> buffer)
+CIoResult CHidrawDevice::GetFeature(std::span<std::uint8_t> buffer)
 {
     if (!m_fd || buffer.empty())
-        return {EHidOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
+        return {EIoOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
     // The answer keeps the report id in byte 0, also the 0 of unnumbered reports.
     const int got = Ioctl(m_fd.Get(), HIDIOCGFEATURE(buffer.size()), buffer.data());
     if (got < 0)

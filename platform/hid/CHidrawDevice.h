@@ -19,19 +19,19 @@ public:
     // facts. usesReportIds decides whether reads need the 0 put in front.
     CHidrawDevice(CUniqueFd fd, std::string path, bool usesReportIds);
 
-    CHidResult GetAttributes(CHidAttributes& attributes) override;
-    CHidResult GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
+    CIoResult GetAttributes(CHidAttributes& attributes) override;
+    CIoResult GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
     bool GetProductString(std::string& text) override;
     bool GetSerialNumberString(std::string& text) override;
     bool GetIndexedString(int index, std::string& text) override;
     bool GetInterfaceNumber(std::string& text) override;
 
-    CHidResult ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
-                               int timeoutMs) override;
-    CHidResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent& stop,
-                                 int timeoutMs) override;
-    CHidResult SetFeature(std::span<const std::uint8_t> report) override;
-    CHidResult GetFeature(std::span<std::uint8_t> buffer) override;
+    CIoResult ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
+                              int timeoutMs) override;
+    CIoResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent& stop,
+                                int timeoutMs) override;
+    CIoResult SetFeature(std::span<const std::uint8_t> report) override;
+    CIoResult GetFeature(std::span<std::uint8_t> buffer) override;
 
 private:
     const CHidSysfsInfo& Sysfs();

@@ -3,31 +3,12 @@
 // takes data to it. Transfers work like overlapped I/O: start one, wait on the pipe's event
 // beside any other CEvent, then fetch the result without waiting, or cancel it.
 
+#include "platform/sys/CIoResult.h"
+
 #include <cstddef>
 #include <cstdint>
 
 class CEvent;
-
-enum class EBulkOutcome {
-    Done,
-    // Started and not finished yet: wait on the pipe's event.
-    Pending,
-    // Ended by CancelRead or CancelWrite before it completed.
-    Cancelled,
-    // The device was unplugged or no longer answers (ENODEV, EIO): the port goes off line.
-    Gone,
-    Failed,
-};
-
-struct CBulkResult {
-    EBulkOutcome outcome = EBulkOutcome::Failed;
-    // Bytes moved, also by a transfer that was cancelled or failed part-way.
-    std::size_t length = 0;
-    // Cancelled, Gone and Failed: an errno value (ECANCELED, ENODEV, EIO, EPIPE, ...).
-    int error = 0;
-
-    bool Ok() const noexcept { return outcome == EBulkOutcome::Done; }
-};
 
 // Each pipe has one transfer record. A pipe's event is set exactly while no transfer is in
 // flight on it. Starting a transfer while the previous one is still in flight cancels that one
@@ -35,28 +16,32 @@ struct CBulkResult {
 // One thread at a time per pipe; the two pipes may be used from two threads at once.
 class CBulkDevice {
 public:
+    // The longest transfer; a longer read or write fails with EINVAL before anything is
+    // allocated for it.
+    static constexpr std::size_t kMaxTransferBytes = 0x7FFFFFFF;
+
     // Cancels what is in flight, waits for it, releases the interface and closes the device.
     // The reader and any writer must have stopped using the device before.
     virtual ~CBulkDevice() = default;
 
     // Pipe 1 is opened separately: an interface may lack a bulk OUT endpoint, and the port
     // keeps reading pipe 0 then.
-    virtual CBulkResult OpenWritePipe() = 0;
+    virtual CIoResult OpenWritePipe() = 0;
 
     // Pipe 0. A read asks for `size` bytes, rounded up to whole packets of the endpoint so
     // that a full packet never overflows it; the bytes are in ReadData() once it is Done.
-    virtual CBulkResult StartRead(std::size_t size) = 0;
+    virtual CIoResult StartRead(std::size_t size) = 0;
     virtual const CEvent& ReadEvent() const = 0;
     // Pending while in flight; otherwise the outcome of the last read.
-    virtual CBulkResult FinishRead() = 0;
+    virtual CIoResult FinishRead() = 0;
     // Cancels the read in flight and waits until the device has let go of it.
-    virtual CBulkResult CancelRead() = 0;
+    virtual CIoResult CancelRead() = 0;
     // Valid until the next StartRead.
     virtual const std::uint8_t* ReadData() const = 0;
 
     // Pipe 1. The bytes are copied: the caller's buffer is free as soon as this returns.
-    virtual CBulkResult StartWrite(const std::uint8_t* data, std::size_t size) = 0;
+    virtual CIoResult StartWrite(const std::uint8_t* data, std::size_t size) = 0;
     virtual const CEvent& WriteEvent() const = 0;
-    virtual CBulkResult FinishWrite() = 0;
-    virtual CBulkResult CancelWrite() = 0;
+    virtual CIoResult FinishWrite() = 0;
+    virtual CIoResult CancelWrite() = 0;
 };

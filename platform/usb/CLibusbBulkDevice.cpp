@@ -30,19 +30,19 @@ namespace {
 // Gone is the outcome that takes the port off line: the device left, or it stopped taking
 // part in transfers (Linux reports a device that drops off the bus in mid-transfer as an I/O
 // error before the disconnect is seen).
-CBulkResult ResultOfError(int libusbError, std::size_t length = 0)
+CIoResult ResultOfError(int libusbError, std::size_t length = 0)
 {
     const bool gone = libusbError == LIBUSB_ERROR_NO_DEVICE || libusbError == LIBUSB_ERROR_IO;
-    return {gone ? EBulkOutcome::Gone : EBulkOutcome::Failed, length,
+    return {gone ? EIoOutcome::Gone : EIoOutcome::Failed, length,
             ErrnoFromLibusb(libusbError)};
 }
 
-CBulkResult ResultOfTransfer(const libusb_transfer& transfer)
+CIoResult ResultOfTransfer(const libusb_transfer& transfer)
 {
     const auto length = static_cast<std::size_t>(std::max(transfer.actual_length, 0));
     switch (transfer.status) {
-    case LIBUSB_TRANSFER_COMPLETED: return {EBulkOutcome::Done, length, 0};
-    case LIBUSB_TRANSFER_CANCELLED: return {EBulkOutcome::Cancelled, length, ECANCELED};
+    case LIBUSB_TRANSFER_COMPLETED: return {EIoOutcome::Done, length, 0};
+    case LIBUSB_TRANSFER_CANCELLED: return {EIoOutcome::Stopped, length, ECANCELED};
     case LIBUSB_TRANSFER_NO_DEVICE: return ResultOfError(LIBUSB_ERROR_NO_DEVICE, length);
     case LIBUSB_TRANSFER_ERROR: return ResultOfError(LIBUSB_ERROR_IO, length);
     case LIBUSB_TRANSFER_STALL: return ResultOfError(LIBUSB_ERROR_PIPE, length);
@@ -65,15 +65,6 @@ bool ParseUsbNode(std::string_view node, int& bus, int& address)
         return false;
     const auto [last, addressError] = std::from_chars(slash + 1, end, address);
     return addressError == std::errc() && last == end;
-}
-
-libusb_device* FindByNode(const CLibusbDeviceList& devices, int bus, int address)
-{
-    for (std::size_t i = 0; i < devices.Size(); ++i) {
-        if (libusb_get_bus_number(devices[i]) == bus && libusb_get_device_address(devices[i]) == address)
-            return devices[i];
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -109,7 +100,7 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
         error = devices.Error();
         return nullptr;
     }
-    libusb_device* found = FindByNode(devices, bus, address);
+    libusb_device* found = devices.Find(bus, address);
     if (!found) {
         // It was there a moment ago.
         error = ENODEV;
@@ -124,12 +115,9 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
         return nullptr;
     }
 
-    const int opened = libusb_open(found, &device->m_handle);
-    if (opened < 0) {
-        device->m_handle = nullptr;
-        error = ErrnoFromLibusb(opened);
+    device->m_handle = OpenLibusbDevice(found, error);
+    if (!device->m_handle)
         return nullptr;
-    }
     device->m_interface = identity->interfaceNumber;
     device->m_readPipe.endpoint = pipes.in;
     device->m_readPipe.packetSize = pipes.inPacketSize;
@@ -142,7 +130,7 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
 bool CLibusbBulkDevice::Start(int& error)
 {
     // An interface that a kernel driver serves belongs to that driver; it is not taken away.
-    const int driver = libusb_kernel_driver_active(m_handle, m_interface);
+    const int driver = libusb_kernel_driver_active(m_handle.get(), m_interface);
     if (driver == 1) {
         error = EBUSY;
         return false;
@@ -151,14 +139,14 @@ bool CLibusbBulkDevice::Start(int& error)
         error = ErrnoFromLibusb(driver);
         return false;
     }
-    const int claimed = libusb_claim_interface(m_handle, m_interface);
+    const int claimed = libusb_claim_interface(m_handle.get(), m_interface);
     if (claimed < 0) {
         error = ErrnoFromLibusb(claimed);
         return false;
     }
     m_bClaimed = true;
-    m_readPipe.transfer = libusb_alloc_transfer(0);
-    m_writePipe.transfer = libusb_alloc_transfer(0);
+    m_readPipe.transfer = AllocateLibusbTransfer();
+    m_writePipe.transfer = AllocateLibusbTransfer();
     if (!m_readPipe.transfer || !m_writePipe.transfer) {
         error = ENOMEM;
         return false;
@@ -182,11 +170,8 @@ CLibusbBulkDevice::~CLibusbBulkDevice()
         m_eventThread.Join();
     }
     if (m_bClaimed)
-        libusb_release_interface(m_handle, m_interface);
-    if (m_handle)
-        libusb_close(m_handle);
-    libusb_free_transfer(m_readPipe.transfer);
-    libusb_free_transfer(m_writePipe.transfer);
+        libusb_release_interface(m_handle.get(), m_interface);
+    // The transfers go, then the handle, then the context: the members' order.
 }
 
 void CLibusbBulkDevice::RunEvents()
@@ -195,42 +180,56 @@ void CLibusbBulkDevice::RunEvents()
         libusb_handle_events_completed(m_context.get(), nullptr);
 }
 
-CBulkResult CLibusbBulkDevice::OpenWritePipe()
+CIoResult CLibusbBulkDevice::OpenWritePipe()
 {
     if (m_outEndpoint == 0)
-        return {EBulkOutcome::Failed, 0, ENOENT};
+        return {EIoOutcome::Failed, 0, ENOENT};
     m_writePipe.endpoint = m_outEndpoint;
-    return {EBulkOutcome::Done, 0, 0};
+    return {EIoOutcome::Done, 0, 0};
 }
 
-CBulkResult CLibusbBulkDevice::StartRead(std::size_t size)
+CIoResult CLibusbBulkDevice::StartRead(std::size_t size)
 {
     Cancel(m_readPipe);
-    const std::size_t packet = std::max<std::size_t>(m_readPipe.packetSize, 1);
-    const std::size_t length = std::max<std::size_t>((size + packet - 1) / packet, 1) * packet;
-    // Grows once for a reader loop, whose size stays the same; no allocation per transfer.
-    if (m_readPipe.buffer.size() < length)
-        m_readPipe.buffer.resize(length);
+    const std::size_t length = BulkReadLength(size, m_readPipe.packetSize);
+    if (length == 0)
+        return {EIoOutcome::Failed, 0, EINVAL};
+    if (!Reserve(m_readPipe, length))
+        return {EIoOutcome::Failed, 0, ENOMEM};
     return Submit(m_readPipe, length);
 }
 
-CBulkResult CLibusbBulkDevice::StartWrite(const std::uint8_t* data, std::size_t size)
+CIoResult CLibusbBulkDevice::StartWrite(const std::uint8_t* data, std::size_t size)
 {
     if (m_writePipe.endpoint == 0)
-        return {EBulkOutcome::Failed, 0, EBADF};
+        return {EIoOutcome::Failed, 0, EBADF};
     Cancel(m_writePipe);
-    if (m_writePipe.buffer.size() < size)
-        m_writePipe.buffer.resize(size);
+    if (size > kMaxTransferBytes)
+        return {EIoOutcome::Failed, 0, EINVAL};
+    if (!Reserve(m_writePipe, size))
+        return {EIoOutcome::Failed, 0, ENOMEM};
     if (size > 0)
-        std::memcpy(m_writePipe.buffer.data(), data, size);
+        std::memcpy(m_writePipe.buffer.get(), data, size);
     return Submit(m_writePipe, size);
 }
 
-CBulkResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
+bool CLibusbBulkDevice::Reserve(CPipe& pipe, std::size_t length)
 {
-    if (length > static_cast<std::size_t>(0x7FFFFFFF))
-        return {EBulkOutcome::Failed, 0, EINVAL};
-    libusb_fill_bulk_transfer(pipe.transfer, m_handle, pipe.endpoint, pipe.buffer.data(),
+    if (pipe.capacity >= length && pipe.buffer)
+        return true;
+    // A zero-length write still needs a valid address.
+    const std::size_t bytes = std::max<std::size_t>(length, 1);
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes]);
+    if (!buffer)
+        return false;
+    pipe.buffer = std::move(buffer);
+    pipe.capacity = length;
+    return true;
+}
+
+CIoResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
+{
+    libusb_fill_bulk_transfer(pipe.transfer.get(), m_handle.get(), pipe.endpoint, pipe.buffer.get(),
                               static_cast<int>(length), &CLibusbBulkDevice::OnTransferDone, &pipe,
                               0);
     pipe.idle.Reset();
@@ -238,7 +237,7 @@ CBulkResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
         std::lock_guard guard(pipe.lock);
         pipe.inFlight = true;
     }
-    const int submitted = libusb_submit_transfer(pipe.transfer);
+    const int submitted = libusb_submit_transfer(pipe.transfer.get());
     if (submitted < 0) {
         std::lock_guard guard(pipe.lock);
         pipe.inFlight = false;
@@ -246,7 +245,7 @@ CBulkResult CLibusbBulkDevice::Submit(CPipe& pipe, std::size_t length)
         pipe.idle.Set();
         return pipe.last;
     }
-    return {EBulkOutcome::Pending, 0, 0};
+    return {EIoOutcome::Pending, 0, 0};
 }
 
 void CLibusbBulkDevice::OnTransferDone(libusb_transfer* transfer)
@@ -258,15 +257,15 @@ void CLibusbBulkDevice::OnTransferDone(libusb_transfer* transfer)
     pipe.idle.Set();
 }
 
-CBulkResult CLibusbBulkDevice::Finish(CPipe& pipe)
+CIoResult CLibusbBulkDevice::Finish(CPipe& pipe)
 {
     std::lock_guard guard(pipe.lock);
     if (pipe.inFlight)
-        return {EBulkOutcome::Pending, 0, 0};
+        return {EIoOutcome::Pending, 0, 0};
     return pipe.last;
 }
 
-CBulkResult CLibusbBulkDevice::Cancel(CPipe& pipe)
+CIoResult CLibusbBulkDevice::Cancel(CPipe& pipe)
 {
     {
         std::lock_guard guard(pipe.lock);
@@ -274,7 +273,7 @@ CBulkResult CLibusbBulkDevice::Cancel(CPipe& pipe)
             return pipe.last;
     }
     // LIBUSB_ERROR_NOT_FOUND means the transfer is ending anyway; its callback still comes.
-    libusb_cancel_transfer(pipe.transfer);
+    libusb_cancel_transfer(pipe.transfer.get());
     pipe.idle.Wait(-1);
     return Finish(pipe);
 }

@@ -11,10 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
-struct libusb_device_handle;
-struct libusb_transfer;
 
 class CLibusbBulkDevice final : public CBulkDevice {
 public:
@@ -23,18 +20,18 @@ public:
 
     ~CLibusbBulkDevice() override;
 
-    CBulkResult OpenWritePipe() override;
+    CIoResult OpenWritePipe() override;
 
-    CBulkResult StartRead(std::size_t size) override;
+    CIoResult StartRead(std::size_t size) override;
     const CEvent& ReadEvent() const override { return m_readPipe.idle; }
-    CBulkResult FinishRead() override { return Finish(m_readPipe); }
-    CBulkResult CancelRead() override { return Cancel(m_readPipe); }
-    const std::uint8_t* ReadData() const override { return m_readPipe.buffer.data(); }
+    CIoResult FinishRead() override { return Finish(m_readPipe); }
+    CIoResult CancelRead() override { return Cancel(m_readPipe); }
+    const std::uint8_t* ReadData() const override { return m_readPipe.buffer.get(); }
 
-    CBulkResult StartWrite(const std::uint8_t* data, std::size_t size) override;
+    CIoResult StartWrite(const std::uint8_t* data, std::size_t size) override;
     const CEvent& WriteEvent() const override { return m_writePipe.idle; }
-    CBulkResult FinishWrite() override { return Finish(m_writePipe); }
-    CBulkResult CancelWrite() override { return Cancel(m_writePipe); }
+    CIoResult FinishWrite() override { return Finish(m_writePipe); }
+    CIoResult CancelWrite() override { return Cancel(m_writePipe); }
 
 private:
     // One endpoint with its transfer record. The fields under lock are written by the event
@@ -42,26 +39,30 @@ private:
     struct CPipe {
         std::uint8_t endpoint = 0;
         std::size_t packetSize = 0;
-        libusb_transfer* transfer = nullptr;
-        std::vector<std::uint8_t> buffer;
+        CLibusbTransferPtr transfer;
+        // Grows to the longest transfer asked for and stays; a reader's size stays the same,
+        // so transfers allocate nothing.
+        std::unique_ptr<std::uint8_t[]> buffer;
+        std::size_t capacity = 0;
         CEvent idle;
         std::mutex lock;
         bool inFlight = false;
         // Before the first transfer there is nothing to fetch.
-        CBulkResult last{EBulkOutcome::Failed, 0, EINVAL};
+        CIoResult last{EIoOutcome::Failed, 0, EINVAL};
     };
 
     CLibusbBulkDevice() = default;
 
     bool Start(int& error);
     void RunEvents();
-    CBulkResult Submit(CPipe& pipe, std::size_t length);
-    CBulkResult Finish(CPipe& pipe);
-    CBulkResult Cancel(CPipe& pipe);
+    static bool Reserve(CPipe& pipe, std::size_t length);
+    CIoResult Submit(CPipe& pipe, std::size_t length);
+    CIoResult Finish(CPipe& pipe);
+    CIoResult Cancel(CPipe& pipe);
     static void OnTransferDone(libusb_transfer* transfer);
 
     CLibusbContextPtr m_context;
-    libusb_device_handle* m_handle = nullptr;
+    CLibusbHandlePtr m_handle;
     int m_interface = -1;
     bool m_bClaimed = false;
     std::uint8_t m_outEndpoint = 0;

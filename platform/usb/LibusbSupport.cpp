@@ -1,17 +1,35 @@
 // libusb owners, error mapping and descriptor look-ups of the libusb bulk device.
 #include "platform/usb/LibusbSupport.h"
 
+#include "platform/usb/CBulkDevice.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <libusb.h>
 
-void CLibusbContextDeleter::operator()(libusb_context* context) const noexcept
+void CLibusbDeleter::operator()(libusb_context* context) const noexcept
 {
     libusb_exit(context);
 }
 
-void CLibusbConfigDeleter::operator()(libusb_config_descriptor* config) const noexcept
+void CLibusbDeleter::operator()(libusb_device_handle* handle) const noexcept
+{
+    libusb_close(handle);
+}
+
+void CLibusbDeleter::operator()(libusb_config_descriptor* config) const noexcept
 {
     libusb_free_config_descriptor(config);
+}
+
+void CLibusbDeleter::operator()(libusb_transfer* transfer) const noexcept
+{
+    libusb_free_transfer(transfer);
+}
+
+void CLibusbDeleter::operator()(libusb_device** list) const noexcept
+{
+    libusb_free_device_list(list, 1);
 }
 
 CLibusbContextPtr CreateLibusbContext(int& error)
@@ -25,21 +43,43 @@ CLibusbContextPtr CreateLibusbContext(int& error)
     return CLibusbContextPtr(context);
 }
 
+CLibusbHandlePtr OpenLibusbDevice(libusb_device* device, int& error)
+{
+    libusb_device_handle* handle = nullptr;
+    const int opened = libusb_open(device, &handle);
+    if (opened < 0) {
+        error = ErrnoFromLibusb(opened);
+        return nullptr;
+    }
+    return CLibusbHandlePtr(handle);
+}
+
+CLibusbTransferPtr AllocateLibusbTransfer()
+{
+    return CLibusbTransferPtr(libusb_alloc_transfer(0));
+}
+
 CLibusbDeviceList::CLibusbDeviceList(libusb_context* context) noexcept
 {
-    const ssize_t count = libusb_get_device_list(context, &m_devices);
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &devices);
     if (count < 0) {
         m_error = ErrnoFromLibusb(static_cast<int>(count));
-        m_devices = nullptr;
         return;
     }
+    m_devices.reset(devices);
     m_size = static_cast<std::size_t>(count);
 }
 
-CLibusbDeviceList::~CLibusbDeviceList()
+libusb_device* CLibusbDeviceList::Find(int busNumber, int deviceAddress) const noexcept
 {
-    if (m_devices)
-        libusb_free_device_list(m_devices, 1);
+    for (std::size_t i = 0; i < m_size; ++i) {
+        libusb_device* device = m_devices.get()[i];
+        if (libusb_get_bus_number(device) == busNumber
+            && libusb_get_device_address(device) == deviceAddress)
+            return device;
+    }
+    return nullptr;
 }
 
 int ErrnoFromLibusb(int libusbError) noexcept
@@ -98,4 +138,12 @@ CBulkPipes FindBulkPipes(const libusb_interface_descriptor& setting) noexcept
         }
     }
     return pipes;
+}
+
+std::size_t BulkReadLength(std::size_t size, std::size_t packetSize) noexcept
+{
+    const std::size_t packet = std::max<std::size_t>(packetSize, 1);
+    // Counted in packets, so that rounding up cannot wrap.
+    const std::size_t packets = std::max<std::size_t>(size / packet + (size % packet != 0), 1);
+    return packets > CBulkDevice::kMaxTransferBytes / packet ? 0 : packets * packet;
 }

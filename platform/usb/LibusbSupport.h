@@ -1,6 +1,6 @@
 #pragma once
-// Owners of libusb objects, the error mapping and the choice of an interface's pipes, for the
-// libusb bulk device.
+// Owners of libusb objects, the error mapping and the choice of an interface's pipes: what the
+// libusb bulk device and the reader of USB string descriptors share.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,38 +8,44 @@
 
 struct libusb_context;
 struct libusb_device;
+struct libusb_device_handle;
 struct libusb_config_descriptor;
 struct libusb_interface_descriptor;
+struct libusb_transfer;
 
-struct CLibusbContextDeleter {
+// Gives each libusb object back the way libusb wants it.
+struct CLibusbDeleter {
     void operator()(libusb_context* context) const noexcept;
-};
-using CLibusbContextPtr = std::unique_ptr<libusb_context, CLibusbContextDeleter>;
-
-struct CLibusbConfigDeleter {
+    void operator()(libusb_device_handle* handle) const noexcept;
     void operator()(libusb_config_descriptor* config) const noexcept;
+    void operator()(libusb_transfer* transfer) const noexcept;
+    // A device list, with the reference it holds on every device.
+    void operator()(libusb_device** list) const noexcept;
 };
-using CLibusbConfigPtr = std::unique_ptr<libusb_config_descriptor, CLibusbConfigDeleter>;
+using CLibusbContextPtr = std::unique_ptr<libusb_context, CLibusbDeleter>;
+using CLibusbHandlePtr = std::unique_ptr<libusb_device_handle, CLibusbDeleter>;
+using CLibusbConfigPtr = std::unique_ptr<libusb_config_descriptor, CLibusbDeleter>;
+using CLibusbTransferPtr = std::unique_ptr<libusb_transfer, CLibusbDeleter>;
 
 // A context of its own; null with the errno in error when libusb cannot start (no usbfs).
 CLibusbContextPtr CreateLibusbContext(int& error);
+// An open handle on the device; null with the errno in error.
+CLibusbHandlePtr OpenLibusbDevice(libusb_device* device, int& error);
+// A transfer record without isochronous packets; null when there is no memory for it.
+CLibusbTransferPtr AllocateLibusbTransfer();
 
 // The devices present when it was made; it holds a reference on each.
 class CLibusbDeviceList {
 public:
     explicit CLibusbDeviceList(libusb_context* context) noexcept;
-    ~CLibusbDeviceList();
-
-    CLibusbDeviceList(const CLibusbDeviceList&) = delete;
-    CLibusbDeviceList& operator=(const CLibusbDeviceList&) = delete;
 
     // 0 when the list was made; the errno otherwise (the list is empty then).
     int Error() const noexcept { return m_error; }
-    std::size_t Size() const noexcept { return m_size; }
-    libusb_device* operator[](std::size_t index) const noexcept { return m_devices[index]; }
+    // The device at that bus number and address; null when none is.
+    libusb_device* Find(int busNumber, int deviceAddress) const noexcept;
 
 private:
-    libusb_device** m_devices = nullptr;
+    std::unique_ptr<libusb_device*, CLibusbDeleter> m_devices;
     std::size_t m_size = 0;
     int m_error = 0;
 };
@@ -63,3 +69,8 @@ struct CBulkPipes {
     std::size_t inPacketSize = 0;
 };
 CBulkPipes FindBulkPipes(const libusb_interface_descriptor& setting) noexcept;
+
+// The length of a read that asks for size bytes on an endpoint with that packet size: whole
+// packets, at least one, so that a full packet never overflows it; 0 when it would be longer
+// than CBulkDevice::kMaxTransferBytes.
+std::size_t BulkReadLength(std::size_t size, std::size_t packetSize) noexcept;

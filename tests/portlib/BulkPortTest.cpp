@@ -6,6 +6,7 @@
 #include "portlib/PortEvents.h"
 
 #include "resources/ResourceIds.h"
+#include "tests/portlib/CHangUpSink.h"
 #include "tests/portlib/CPortSinks.h"
 #include "tests/support/CFakeBulkDevice.h"
 
@@ -147,21 +148,47 @@ TEST(BulkPortTest, PathsThatLeadNowhereFailWithoutACrash)
     EXPECT_FALSE(rig.Open(rig.data.Callback()));
 }
 
-TEST(BulkPortTest, UnpluggingEndsTheReaderWithItsErrorCode)
+TEST(BulkPortTest, UnpluggingEndsTheReaderWithItsErrorCodeAndReportsAHangUpOnce)
 {
-    CBulkRig rig;
-    ASSERT_TRUE(rig.Open(rig.data.Callback()));
-    rig.Settle();
-    rig.fake.Unplug(ENODEV);
-    const auto events = rig.events.WaitFor(1);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].word, kPevReaderFailed);
-    EXPECT_EQ(events[0].code, std::uint32_t(ENODEV));
-    for (int i = 0; i < 1000 && rig.port->IsLoopRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(rig.port->IsLoopRunning());
-    EXPECT_FALSE(rig.Write("x"));
-    EXPECT_TRUE(rig.port->Close());
+    for (const int error : {ENODEV, EIO}) {
+        SCOPED_TRACE(error);
+        CBulkRig rig;
+        CHangUpSink hangUps;
+        rig.port->SetHangUpListener(&hangUps);
+        ASSERT_TRUE(rig.Open(rig.data.Callback()));
+        rig.Settle();
+        EXPECT_EQ(hangUps.Count(), 0);
+        rig.fake.Unplug(error);
+        const auto events = rig.events.WaitFor(1);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].word, kPevReaderFailed);
+        EXPECT_EQ(events[0].code, std::uint32_t(error));
+        EXPECT_EQ(hangUps.WaitFor(1), 1);
+        for (int i = 0; i < 1000 && rig.port->IsLoopRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(rig.port->IsLoopRunning());
+        EXPECT_FALSE(rig.Write("x"));
+        EXPECT_TRUE(rig.port->Close());
+        EXPECT_EQ(hangUps.Count(), 1);
+    }
+}
+
+TEST(BulkPortTest, AChunkBeyondTheLongestTransferFailsTheReaderWithoutAllocatingIt)
+{
+    for (const unsigned chunk : {0xFFFFFFFFu, 0xFFFFFFFCu, 0x80000000u}) {
+        SCOPED_TRACE(chunk);
+        CBulkRig rig;
+        CHangUpSink hangUps;
+        rig.port->SetHangUpListener(&hangUps);
+        ASSERT_TRUE(rig.port->Open(rig.fake.Path(), rig.data.Callback(), chunk, rig.events.Callback(), 0));
+        const auto events = rig.events.WaitFor(1);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].word, kPevReaderFailed);
+        EXPECT_EQ(events[0].code, std::uint32_t(EINVAL));
+        EXPECT_TRUE(rig.Write("still writes"));
+        EXPECT_TRUE(rig.port->Close());
+        EXPECT_EQ(hangUps.Count(), 0) << "a failure is no hang-up";
+    }
 }
 
 TEST(BulkPortTest, AWriteThatTimesOutIsCancelledAndThePortStaysUsable)

@@ -3,8 +3,8 @@
 #include "portlib/HidClassification.h"
 #include "portlib/PortKinds.h"
 
-#include "tests/portlib/HidTestDescriptors.h"
 #include "tests/support/CFakeHidDevice.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include <gtest/gtest.h>
 

@@ -12,15 +12,17 @@
 #include "portlib/PortEvents.h"
 
 #include "resources/ResourceIds.h"
+#include "tests/portlib/CHangUpSink.h"
 #include "tests/portlib/CPortSinks.h"
-#include "tests/portlib/HidTestDescriptors.h"
 #include "tests/support/CFakeHidDevice.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -323,6 +325,10 @@ TEST(HidPortTest, SurePosFlashPassesWholeReportsBothWays)
 
     rig.fake.PushInputReport({0x03, 0x00, 'z'});
     EXPECT_EQ(rig.data.WaitFor(3), std::string("\x03\x00z", 3));
+    // A report longer than the descriptor says is cut to the input report length.
+    rig.fake.PushInputReport(WithText({0x04}, std::string(19, 'L'), 20));
+    rig.Settle();
+    EXPECT_EQ(rig.data.Data(), std::string("\x03\x00z\x04", 4) + std::string(15, 'L'));
 }
 
 CReport SioAnswer(const std::string& payload, int declaredLength = -1)
@@ -534,22 +540,45 @@ TEST(HidPortTest, CloseWakesACallerBlockedInGetByte)
     EXPECT_EQ(reader.get(), -1);
 }
 
-TEST(HidPortTest, AVanishingDeviceEndsTheReaderWithItsErrorCode)
+TEST(HidPortTest, AVanishingDeviceEndsTheReaderWithItsErrorCodeAndReportsAHangUpOnce)
 {
-    THidRig<CPortHidPos> rig(MakeHidDescriptor(0x8C, 0x02, 64, 64, 0, true));
+    for (const int error : {ENODEV, EIO}) {
+        SCOPED_TRACE(error);
+        THidRig<CPortHidPos> rig(MakeHidDescriptor(0x8C, 0x02, 64, 64, 0, true));
+        CHangUpSink hangUps;
+        rig.port->SetHangUpListener(&hangUps);
+        ASSERT_TRUE(rig.Open(rig.data.Callback()));
+        rig.fake.PushInputReport(WithText({0x02, 2, 0, 0, 0}, "ok"));
+        EXPECT_EQ(rig.data.WaitFor(2), "ok");
+        rig.Settle();
+        EXPECT_EQ(hangUps.Count(), 0);
+        rig.fake.Vanish(error);
+        const auto events = rig.events.WaitFor(1);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].word, kPevReaderFailed);
+        EXPECT_EQ(events[0].word, 0x80u);
+        EXPECT_EQ(events[0].code, std::uint32_t(error));
+        EXPECT_EQ(hangUps.WaitFor(1), 1);
+        for (int i = 0; i < 1000 && rig.port->IsLoopRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(rig.port->IsLoopRunning());
+        EXPECT_TRUE(rig.port->IsOpen()) << "the manager closes it";
+        EXPECT_FALSE(rig.port->WriteByte('x'));
+        EXPECT_TRUE(rig.port->Close());
+        EXPECT_EQ(hangUps.Count(), 1);
+    }
+}
+
+TEST(HidPortTest, AReaderStoppedByCloseReportsNoHangUp)
+{
+    THidRig<CPortHidCom> rig(HidComDescriptor());
+    CHangUpSink hangUps;
+    rig.port->SetHangUpListener(&hangUps);
     ASSERT_TRUE(rig.Open(rig.data.Callback()));
-    rig.fake.PushInputReport(WithText({0x02, 2, 0, 0, 0}, "ok"));
-    EXPECT_EQ(rig.data.WaitFor(2), "ok");
     rig.Settle();
-    rig.fake.Vanish(ENODEV);
-    const auto events = rig.events.WaitFor(1);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].word, kPevReaderFailed);
-    EXPECT_EQ(events[0].word, 0x80u);
-    EXPECT_EQ(events[0].code, std::uint32_t(ENODEV));
-    EXPECT_TRUE(rig.port->IsOpen()) << "the manager closes it";
-    EXPECT_FALSE(rig.port->WriteByte('x'));
     EXPECT_TRUE(rig.port->Close());
+    EXPECT_FALSE(rig.port->IsLoopRunning());
+    EXPECT_EQ(hangUps.Count(), 0);
 }
 
 TEST(HidPortTest, ACallbackThatClosesThePortEndsTheReaderCleanly)

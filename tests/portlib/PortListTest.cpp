@@ -2,16 +2,18 @@
 // them by, the COMn aliases, virtual ports, the hide list and the port-name source.
 #include "portlib/CPortList.h"
 
+#include "platform/devices/DeviceText.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/hid/CHidOpener.h"
 #include "platform/settings/CSettingsStore.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/CHidInfo.h"
 #include "strings/CPortListNameSource.h"
-#include "tests/portlib/CFakeHidDevices.h"
 #include "tests/support/CFakeDeviceSource.h"
+#include "tests/support/CFakeHidDevices.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -191,6 +193,21 @@ TEST_F(PortListTest, ListsEveryDeviceShapeWithItsNamesAndKind)
     EXPECT_EQ(pos->m_interfaceNumber, "01");
     EXPECT_EQ(pos->m_attributes.productId, 0x0201);
     EXPECT_EQ(pos->m_product, "Scanner");
+}
+
+TEST_F(PortListTest, HidTextsReachTheDisplayNamePrintableAndBounded)
+{
+    m_source.SetDevices({CFakeDeviceSource::UsbHidraw("hidraw0", Usb("2a1f", "0101", "", "", "2-1", 10)),
+                         CFakeDeviceSource::UsbHidraw("hidraw1", Usb("2a1f", "0201", "", "", "2-2", 11))});
+    m_hid.Add("/dev/hidraw0", kHidComDescriptor, 0x2a1f, 0x0101, "\x1b[2J" + std::string(300, 'p'),
+              "S\xc0\x8a" "1\r\n");
+    // The generic name sends the HidPos class to string 2.
+    m_hid.Add("/dev/hidraw1", kHidPosDescriptor, 0x2a1f, 0x0201, "HID POS", "P\xc0\x80")
+        .SetIndexedString(2, "Scan\xc2\x9b" "1m\tner");
+    ASSERT_TRUE(m_list.Refresh());
+    EXPECT_EQ(m_list.DisplayNameOf("/dev/hidraw0"),
+              "[2J" + std::string(kMaxDeviceTextLength - 3, 'p') + " HidCom - S??1");
+    EXPECT_EQ(m_list.DisplayNameOf("/dev/hidraw1"), "Scan 1m ner HidPos - P??");
 }
 
 TEST_F(PortListTest, FindsAPortByEveryNameItGoesBy)

@@ -4,9 +4,10 @@
 #include "platform/serial/Termios2.h"
 #include "portlib/PortEvents.h"
 #include "resources/ResourceIds.h"
-#include "tests/portlib/CFakeHidDevices.h"
 #include "tests/portlib/CPortManFixture.h"
 #include "tests/portlib/CPortSinks.h"
+#include "tests/support/CFakeHidDevices.h"
+#include "tests/support/HidTestDescriptors.h"
 
 #include "platform/settings/SettingsPaths.h"
 

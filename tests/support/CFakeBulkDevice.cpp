@@ -23,7 +23,7 @@ namespace {
 struct CFakePipe {
     CEvent idle;
     bool inFlight = false;
-    CBulkResult last{EBulkOutcome::Failed, 0, EINVAL};
+    CIoResult last{EIoOutcome::Failed, 0, EINVAL};
     int cancelled = 0;
 
     void Begin()
@@ -32,23 +32,23 @@ struct CFakePipe {
         inFlight = true;
     }
 
-    void End(CBulkResult result)
+    void End(CIoResult result)
     {
         inFlight = false;
         last = result;
         idle.Set();
     }
 
-    CBulkResult Finish() const
+    CIoResult Finish() const
     {
-        return inFlight ? CBulkResult{EBulkOutcome::Pending, 0, 0} : last;
+        return inFlight ? CIoResult{EIoOutcome::Pending, 0, 0} : last;
     }
 
-    CBulkResult Cancel()
+    CIoResult Cancel()
     {
         if (inFlight) {
             ++cancelled;
-            End({EBulkOutcome::Cancelled, 0, ECANCELED});
+            End({EIoOutcome::Stopped, 0, ECANCELED});
         }
         return last;
     }
@@ -56,7 +56,7 @@ struct CFakePipe {
     void Restart()
     {
         inFlight = false;
-        last = {EBulkOutcome::Failed, 0, EINVAL};
+        last = {EIoOutcome::Failed, 0, EINVAL};
         idle.Set();
     }
 };
@@ -105,7 +105,7 @@ struct CFakeBulkDevice::CState {
             front.erase(0, length);
         else
             arriving.pop_front();
-        readPipe.End({EBulkOutcome::Done, length, 0});
+        readPipe.End({EIoOutcome::Done, length, 0});
     }
 };
 
@@ -129,83 +129,85 @@ public:
         m_state->changed.notify_all();
     }
 
-    CBulkResult OpenWritePipe() override
+    CIoResult OpenWritePipe() override
     {
         std::lock_guard guard(m_state->lock);
         if (Gone())
             return GoneResult();
         if (m_state->writePipeError != 0)
-            return {EBulkOutcome::Failed, 0, m_state->writePipeError};
+            return {EIoOutcome::Failed, 0, m_state->writePipeError};
         m_state->writePipeOpen = true;
-        return {EBulkOutcome::Done, 0, 0};
+        return {EIoOutcome::Done, 0, 0};
     }
 
-    CBulkResult StartRead(std::size_t size) override
+    CIoResult StartRead(std::size_t size) override
     {
         std::lock_guard guard(m_state->lock);
         if (Gone())
             return GoneResult();
         m_state->readPipe.Cancel();
+        if (size > kMaxTransferBytes)
+            return {EIoOutcome::Failed, 0, EINVAL};
         m_state->readSize = std::max<std::size_t>(size, 1);
         if (m_state->readData.size() < m_state->readSize)
             m_state->readData.resize(m_state->readSize);
         m_state->readPipe.Begin();
         m_state->changed.notify_all();
         m_state->TryCompleteRead();
-        return {EBulkOutcome::Pending, 0, 0};
+        return {EIoOutcome::Pending, 0, 0};
     }
 
     const CEvent& ReadEvent() const override { return m_state->readPipe.idle; }
-    CBulkResult FinishRead() override { return Finish(m_state->readPipe); }
-    CBulkResult CancelRead() override { return Cancel(m_state->readPipe); }
+    CIoResult FinishRead() override { return Finish(m_state->readPipe); }
+    CIoResult CancelRead() override { return Cancel(m_state->readPipe); }
     const std::uint8_t* ReadData() const override { return m_state->readData.data(); }
 
-    CBulkResult StartWrite(const std::uint8_t* data, std::size_t size) override
+    CIoResult StartWrite(const std::uint8_t* data, std::size_t size) override
     {
         std::lock_guard guard(m_state->lock);
         if (Gone())
             return GoneResult();
         if (!m_state->writePipeOpen)
-            return {EBulkOutcome::Failed, 0, EBADF};
+            return {EIoOutcome::Failed, 0, EBADF};
         m_state->writePipe.Cancel();
         m_state->writePipe.Begin();
         m_state->changed.notify_all();
         switch (m_state->writes) {
         case EWrites::Accept:
             m_state->written.append(reinterpret_cast<const char*>(data), size);
-            m_state->writePipe.End({EBulkOutcome::Done, size, 0});
+            m_state->writePipe.End({EIoOutcome::Done, size, 0});
             break;
         case EWrites::Hang:
             break;
         case EWrites::Fail:
-            m_state->writePipe.End({EBulkOutcome::Failed, 0, m_state->writeError});
+            m_state->writePipe.End({EIoOutcome::Failed, 0, m_state->writeError});
             break;
         }
-        return {EBulkOutcome::Pending, 0, 0};
+        return {EIoOutcome::Pending, 0, 0};
     }
 
     const CEvent& WriteEvent() const override { return m_state->writePipe.idle; }
-    CBulkResult FinishWrite() override { return Finish(m_state->writePipe); }
-    CBulkResult CancelWrite() override { return Cancel(m_state->writePipe); }
+    CIoResult FinishWrite() override { return Finish(m_state->writePipe); }
+    CIoResult CancelWrite() override { return Cancel(m_state->writePipe); }
 
 private:
     // Under lock: this device was unplugged (it stays gone after a replug). Its transfers
     // ended then; what the state holds now belongs to a device opened later.
     bool Gone() const { return m_generation != m_state->generation; }
-    CBulkResult GoneResult() const { return {EBulkOutcome::Gone, 0, m_state->goneError}; }
+    CIoResult GoneResult() const { return {EIoOutcome::Gone, 0, m_state->goneError}; }
 
-    CBulkResult Finish(const CFakePipe& pipe) const
+    CIoResult Finish(const CFakePipe& pipe) const
     {
         std::lock_guard guard(m_state->lock);
         return Gone() ? GoneResult() : pipe.Finish();
     }
 
-    CBulkResult Cancel(CFakePipe& pipe)
+    CIoResult Cancel(CFakePipe& pipe)
     {
         std::lock_guard guard(m_state->lock);
         if (Gone())
             return GoneResult();
-        const CBulkResult result = pipe.Cancel();
+        const CIoResult result = pipe.Cancel();
         m_state->changed.notify_all();
         return result;
     }
@@ -310,7 +312,7 @@ void CFakeBulkDevice::Unplug(int error)
     m_state->arriving.clear();
     for (CFakePipe* pipe : {&m_state->readPipe, &m_state->writePipe}) {
         if (pipe->inFlight)
-            pipe->End({EBulkOutcome::Gone, 0, error});
+            pipe->End({EIoOutcome::Gone, 0, error});
     }
     m_state->changed.notify_all();
 }

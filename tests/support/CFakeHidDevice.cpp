@@ -1,6 +1,7 @@
 // The fake HID device's shared state and the handle class that exposes it as a CHidDevice.
 #include "tests/support/CFakeHidDevice.h"
 
+#include "platform/devices/DeviceText.h"
 #include "platform/hid/CHidOpener.h"
 #include "platform/sys/CEvent.h"
 #include "platform/sys/Wait.h"
@@ -58,21 +59,21 @@ namespace {
 
 using CState = CFakeHidDevice::CState;
 
-CHidResult Done(std::size_t length)
+CIoResult Done(std::size_t length)
 {
-    return {EHidOutcome::Done, length, 0};
+    return {EIoOutcome::Done, length, 0};
 }
 
-CHidResult Gone(int error)
+CIoResult Gone(int error)
 {
-    return {EHidOutcome::Gone, 0, error};
+    return {EIoOutcome::Gone, 0, error};
 }
 
 class CFakeHidHandle final : public CHidDevice {
 public:
     explicit CFakeHidHandle(std::shared_ptr<CState> state) : m_state(std::move(state)) {}
 
-    CHidResult GetAttributes(CHidAttributes& attributes) override
+    CIoResult GetAttributes(CHidAttributes& attributes) override
     {
         std::lock_guard guard(m_state->lock);
         if (m_state->goneError)
@@ -81,7 +82,7 @@ public:
         return Done(0);
     }
 
-    CHidResult GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override
+    CIoResult GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override
     {
         std::lock_guard guard(m_state->lock);
         if (m_state->goneError)
@@ -90,13 +91,20 @@ public:
         return Done(descriptor.size());
     }
 
-    bool GetProductString(std::string& text) override { return Text(m_state->product, text); }
-    bool GetSerialNumberString(std::string& text) override { return Text(m_state->serial, text); }
+    bool GetProductString(std::string& text) override
+    {
+        return DeviceText(m_state->product, text);
+    }
+    bool GetSerialNumberString(std::string& text) override
+    {
+        return DeviceText(m_state->serial, text);
+    }
     bool GetIndexedString(int index, std::string& text) override
     {
         std::lock_guard guard(m_state->lock);
         const auto found = m_state->indexedStrings.find(index);
-        text = found == m_state->indexedStrings.end() ? std::string() : found->second;
+        text = found == m_state->indexedStrings.end() ? std::string()
+                                                      : CleanDeviceText(found->second);
         return !text.empty();
     }
 
@@ -112,11 +120,11 @@ public:
         return count > 0;
     }
 
-    CHidResult ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
-                               int timeoutMs) override
+    CIoResult ReadInputReport(std::span<std::uint8_t> buffer, const CEvent& stop,
+                              int timeoutMs) override
     {
         if (buffer.empty())
-            return {EHidOutcome::Failed, 0, EINVAL};
+            return {EIoOutcome::Failed, 0, EINVAL};
         const auto deadline = CClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         for (;;) {
             {
@@ -146,53 +154,53 @@ public:
                 --m_state->blockedReaders;
             }
             if (waited.outcome == EWaitOutcome::Timeout)
-                return {EHidOutcome::Timeout};
+                return {EIoOutcome::Timeout};
             if (waited.outcome == EWaitOutcome::Failed)
-                return {EHidOutcome::Failed, 0, waited.error};
+                return {EIoOutcome::Failed, 0, waited.error};
             if (waited.index == 0)
-                return {EHidOutcome::Stopped};
+                return {EIoOutcome::Stopped};
         }
     }
 
-    CHidResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent&,
-                                 int) override
+    CIoResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent&,
+                                int) override
     {
         {
             std::lock_guard guard(m_state->lock);
             if (m_state->goneError)
                 return Gone(m_state->goneError);
             if (m_state->writeError)
-                return {EHidOutcome::Failed, 0, m_state->writeError};
+                return {EIoOutcome::Failed, 0, m_state->writeError};
             m_state->output.emplace_back(report.begin(), report.end());
         }
         m_state->changed.notify_all();
         return Done(report.size());
     }
 
-    CHidResult SetFeature(std::span<const std::uint8_t> report) override
+    CIoResult SetFeature(std::span<const std::uint8_t> report) override
     {
         std::lock_guard guard(m_state->lock);
         if (m_state->goneError)
             return Gone(m_state->goneError);
         if (m_state->featureWriteError)
-            return {EHidOutcome::Failed, 0, m_state->featureWriteError};
+            return {EIoOutcome::Failed, 0, m_state->featureWriteError};
         m_state->featuresSet.emplace_back(report.begin(), report.end());
         return Done(report.size());
     }
 
-    CHidResult GetFeature(std::span<std::uint8_t> buffer) override
+    CIoResult GetFeature(std::span<std::uint8_t> buffer) override
     {
         if (buffer.empty())
-            return {EHidOutcome::Failed, 0, EINVAL};
+            return {EIoOutcome::Failed, 0, EINVAL};
         std::lock_guard guard(m_state->lock);
         m_state->featureReadsAsked.emplace_back(buffer[0], buffer.size());
         if (m_state->goneError)
             return Gone(m_state->goneError);
         if (m_state->featureReadError)
-            return {EHidOutcome::Failed, 0, m_state->featureReadError};
+            return {EIoOutcome::Failed, 0, m_state->featureReadError};
         const auto found = m_state->featureAnswers.find(buffer[0]);
         if (found == m_state->featureAnswers.end())
-            return {EHidOutcome::Failed, 0, EPIPE};
+            return {EIoOutcome::Failed, 0, EPIPE};
         const std::size_t length = std::min(found->second.size(), buffer.size());
         std::copy_n(found->second.begin(), length, buffer.begin());
         return Done(length);
@@ -203,6 +211,14 @@ private:
     {
         std::lock_guard guard(m_state->lock);
         text = source;
+        return !text.empty();
+    }
+
+    // What the device sent, cleaned on the way in as the hidraw device cleans its sysfs texts.
+    bool DeviceText(const std::string& source, std::string& text) const
+    {
+        std::lock_guard guard(m_state->lock);
+        text = CleanDeviceText(source);
         return !text.empty();
     }
 

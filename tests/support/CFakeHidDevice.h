@@ -28,7 +28,8 @@ public:
     CFakeHidDevice& operator=(const CFakeHidDevice&) = delete;
 
     void SetAttributes(const CHidAttributes& attributes);
-    // An empty text makes the device answer "no such string".
+    // The texts as the device sends them, UTF-8 as sysfs holds them; the handles give them out
+    // cleaned, as the hidraw device does. An empty text makes the device answer "no such string".
     void SetProductString(std::string text);
     void SetSerialNumberString(std::string text);
     void SetIndexedString(int index, std::string text);

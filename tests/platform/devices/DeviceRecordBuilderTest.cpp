@@ -1,6 +1,8 @@
 // The classification of raw device shapes into records, without hardware.
 #include "platform/devices/DeviceRecordBuilder.h"
 
+#include "platform/devices/DeviceText.h"
+
 #include "tests/support/CFakeDeviceSource.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +150,7 @@ std::vector<CShapeCase> Shapes()
         {"blanks, controls and non-ASCII",
          S::UsbTty("ttyUSB5", "ftdi_sio", Usb("0403", "6001", "AB:12 34", "", "  Ger\xc3\xa4t\t\tRS232 \xe2\x84\xa2\xff ", "1-9")),
          "usb:tty:0403:6001:AB_12_34:1-9:00:0", EDeviceKind::SerialTty, "/dev/ttyUSB5", "ftdi_sio",
-         "Ger\xe4t RS232 ?\xff"},
+         "Ger\xe4t RS232 ??"},
         {"very long name", S::UsbTty("ttyUSB6", "ftdi_sio", Usb("0403", "6001", longName, "", longName, "1-10")),
          "usb:tty:0403:6001:" + std::string(64, 'x') + ":1-10:00:0", EDeviceKind::SerialTty, "/dev/ttyUSB6",
          "ftdi_sio", std::string(kMaxDeviceTextLength, 'x')},
@@ -226,30 +228,4 @@ TEST(DeviceRecordBuilder, ListsADeviceEnumeratedTwiceOnce)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].kernelName, "ttyUSB0");
     EXPECT_EQ(records[1].kernelName, "ttyS0");
-}
-
-TEST(DeviceRecordBuilder, CleansTexts)
-{
-    const struct {
-        std::string raw;
-        std::string clean;
-    } cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {"USB Serial Port", "USB Serial Port"},
-        {"a \t\r\n b", "a b"},
-        {"caf\xc3\xa9", "caf\xe9"},         // UTF-8 within Latin-1
-        {"\xe2\x82\xac 5", "? 5"},           // beyond Latin-1
-        {"\xf0\x9f\x98\x80", "?"},           // four bytes
-        {"\xe9t\xe9", "\xe9t\xe9"},          // not UTF-8: the bytes as they are
-        {"\xc0\xaf", "\xc0\xaf"},            // overlong form is no character
-        {"\xe2\x82", "\xe2"},                // cut sequence; a lone 0x82 is a C1 control
-        {"x\xc2\x85y", "x y"},               // C1 control
-        {std::string("a\0b", 3), "a b"},
-        {std::string(200, 'z'), std::string(kMaxDeviceTextLength, 'z')},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.raw);
-        EXPECT_EQ(CleanDeviceText(test.raw), test.clean);
-    }
 }

@@ -85,12 +85,12 @@ TEST(FakeHidDeviceTest, PlaysInputInOrderAndRecordsOutputAndFeatures)
     fake.PushInputReport({0x00, 0x00, 0x01, 'A'});
     fake.PushInputReport({0x00, 0x00, 0x02, 'B', 'C'});
     CBytes buffer(64);
-    CHidResult result = device->ReadInputReport(buffer, stop, kLongWaitMs);
+    CIoResult result = device->ReadInputReport(buffer, stop, kLongWaitMs);
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(CBytes(buffer.begin(), buffer.begin() + result.length), (CBytes{0, 0, 1, 'A'}));
     result = device->ReadInputReport(buffer, stop, kLongWaitMs);
     EXPECT_EQ(result.length, 5u);
-    EXPECT_EQ(device->ReadInputReport(buffer, stop, 0).outcome, EHidOutcome::Timeout);
+    EXPECT_EQ(device->ReadInputReport(buffer, stop, 0).outcome, EIoOutcome::Timeout);
 
     EXPECT_TRUE(device->WriteOutputReport(CBytes{0x00, 0x30, 0x01, 'x'}, stop, 0).Ok());
     fake.FailWrites(EPIPE);
@@ -107,7 +107,7 @@ TEST(FakeHidDeviceTest, PlaysInputInOrderAndRecordsOutputAndFeatures)
     EXPECT_EQ(result.length, 3u);
     EXPECT_EQ(feature[2], 0x02);
     fake.FailFeatureReads(EIO);
-    EXPECT_EQ(device->GetFeature(feature).outcome, EHidOutcome::Failed);
+    EXPECT_EQ(device->GetFeature(feature).outcome, EIoOutcome::Failed);
     EXPECT_EQ(fake.FeatureReadsAsked().size(), 3u);
     EXPECT_EQ(fake.FeatureReadsAsked()[0], (std::pair<std::uint8_t, std::size_t>{0xFE, 64}));
 }
@@ -119,7 +119,7 @@ TEST(FakeHidDeviceTest, VanishingWakesABlockedReadAsGone)
     auto device = fake.Open(error);
     ASSERT_NE(device, nullptr);
     CEvent stop;
-    CHidResult result;
+    CIoResult result;
     CThread reader;
     ASSERT_TRUE(reader.Start([&] {
         CBytes buffer(64);
@@ -128,7 +128,7 @@ TEST(FakeHidDeviceTest, VanishingWakesABlockedReadAsGone)
     ASSERT_TRUE(fake.WaitForBlockedRead(kLongWaitMs));
     fake.Vanish();
     reader.Join();
-    EXPECT_EQ(result.outcome, EHidOutcome::Gone);
+    EXPECT_EQ(result.outcome, EIoOutcome::Gone);
     EXPECT_EQ(result.error, ENODEV);
     EXPECT_EQ(fake.Open(error), nullptr);
     EXPECT_EQ(error, ENOENT);

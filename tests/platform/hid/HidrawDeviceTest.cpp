@@ -51,7 +51,7 @@ private:
     std::unique_ptr<CHidrawDevice> m_device;
 };
 
-CBytes Read(CHidrawDevice& device, std::size_t bufferSize, CHidResult& result, int timeoutMs)
+CBytes Read(CHidrawDevice& device, std::size_t bufferSize, CIoResult& result, int timeoutMs)
 {
     CEvent stop;
     CBytes buffer(bufferSize, 0xEE);
@@ -79,9 +79,9 @@ TEST(HidrawDeviceTest, InputReportsStartWithTheReportIdAlsoWhenTheDeviceNumbersN
         SCOPED_TRACE(c.name);
         CHidrawPair pair(c.usesReportIds);
         pair.Send(c.sent);
-        CHidResult result;
+        CIoResult result;
         EXPECT_EQ(Read(pair.Device(), c.bufferSize, result, kLongWaitMs), c.expected);
-        EXPECT_EQ(result.outcome, EHidOutcome::Done);
+        EXPECT_EQ(result.outcome, EIoOutcome::Done);
         EXPECT_EQ(result.length, c.expected.size());
     }
 }
@@ -94,8 +94,8 @@ TEST(HidrawDeviceTest, OutputReportsGoOutWithByteZeroAsItStands)
         CHidrawPair pair(usesReportIds);
         CEvent stop;
         const CBytes report = {0x00, 0x30, 0x02, 0x41, 0x42, 0x00};
-        const CHidResult result = pair.Device().WriteOutputReport(report, stop, kLongWaitMs);
-        EXPECT_EQ(result.outcome, EHidOutcome::Done);
+        const CIoResult result = pair.Device().WriteOutputReport(report, stop, kLongWaitMs);
+        EXPECT_EQ(result.outcome, EIoOutcome::Done);
         EXPECT_EQ(result.length, report.size());
         EXPECT_EQ(pair.Receive(), report);
     }
@@ -104,9 +104,9 @@ TEST(HidrawDeviceTest, OutputReportsGoOutWithByteZeroAsItStands)
 TEST(HidrawDeviceTest, ReadWaitsUntilTheTimeoutOrTheStopEvent)
 {
     CHidrawPair pair(true);
-    CHidResult result;
+    CIoResult result;
     Read(pair.Device(), 64, result, 30);
-    EXPECT_EQ(result.outcome, EHidOutcome::Timeout);
+    EXPECT_EQ(result.outcome, EIoOutcome::Timeout);
 
     CEvent stop;
     CBytes buffer(64);
@@ -115,19 +115,19 @@ TEST(HidrawDeviceTest, ReadWaitsUntilTheTimeoutOrTheStopEvent)
         SleepMs(20);
         stop.Set();
     }));
-    EXPECT_EQ(pair.Device().ReadInputReport(buffer, stop, -1).outcome, EHidOutcome::Stopped);
+    EXPECT_EQ(pair.Device().ReadInputReport(buffer, stop, -1).outcome, EIoOutcome::Stopped);
     stopper.Join();
 
     // A report that waits already is taken even when the stop event is set.
     pair.Send({0x01, 0x55});
-    EXPECT_EQ(pair.Device().ReadInputReport(buffer, stop, 0).outcome, EHidOutcome::Done);
+    EXPECT_EQ(pair.Device().ReadInputReport(buffer, stop, 0).outcome, EIoOutcome::Done);
 }
 
 TEST(HidrawDeviceTest, UnplugDuringAReadIsGoneAfterTheReportsThatCameBefore)
 {
     CHidrawPair pair(false);
     pair.Send({0x10});
-    CHidResult result;
+    CIoResult result;
     EXPECT_EQ(Read(pair.Device(), 8, result, kLongWaitMs), (CBytes{0x00, 0x10}));
 
     CThread unplug;
@@ -137,11 +137,11 @@ TEST(HidrawDeviceTest, UnplugDuringAReadIsGoneAfterTheReportsThatCameBefore)
     }));
     Read(pair.Device(), 8, result, kLongWaitMs);
     unplug.Join();
-    EXPECT_EQ(result.outcome, EHidOutcome::Gone);
+    EXPECT_EQ(result.outcome, EIoOutcome::Gone);
     EXPECT_EQ(result.error, ENODEV);
     // And it stays gone rather than turning into a busy loop of empty reads.
     Read(pair.Device(), 8, result, kLongWaitMs);
-    EXPECT_EQ(result.outcome, EHidOutcome::Gone);
+    EXPECT_EQ(result.outcome, EIoOutcome::Gone);
 }
 
 TEST(HidrawDeviceTest, WriteToADeviceThatTakesNothingTimesOutOrStops)
@@ -154,10 +154,10 @@ TEST(HidrawDeviceTest, WriteToADeviceThatTakesNothingTimesOutOrStops)
     while (pair.Device().WriteOutputReport(report, stop, 0).Ok() && accepted < 100000)
         ++accepted;
     ASSERT_LT(accepted, 100000);
-    EXPECT_EQ(pair.Device().WriteOutputReport(report, stop, 30).outcome, EHidOutcome::Timeout);
+    EXPECT_EQ(pair.Device().WriteOutputReport(report, stop, 30).outcome, EIoOutcome::Timeout);
     stop.Set();
     EXPECT_EQ(pair.Device().WriteOutputReport(report, stop, kLongWaitMs).outcome,
-              EHidOutcome::Stopped);
+              EIoOutcome::Stopped);
 }
 
 TEST(HidrawDeviceTest, CallsWithoutRoomOrWithoutADeviceFail)

@@ -25,7 +25,7 @@ const std::uint8_t* Bytes(std::string_view text)
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-std::string ReadText(const CBulkDevice& device, const CBulkResult& result)
+std::string ReadText(const CBulkDevice& device, const CIoResult& result)
 {
     return {reinterpret_cast<const char*>(device.ReadData()), result.length};
 }
@@ -42,7 +42,7 @@ protected:
     }
 
     // The reader loop's wait: the stop event cancels the read, completion fetches it.
-    CBulkResult WaitRead(int timeoutMs = kLongMs)
+    CIoResult WaitRead(int timeoutMs = kLongMs)
     {
         const CWaitItem items[] = {CWaitItem::Of(m_stop), CWaitItem::Of(m_device->ReadEvent())};
         const CWaitResult waited = WaitForAny(items, timeoutMs);
@@ -52,17 +52,17 @@ protected:
     }
 
     // One read of up to size bytes, as the reader loop does it.
-    CBulkResult ReadOnce(std::size_t size)
+    CIoResult ReadOnce(std::size_t size)
     {
-        const CBulkResult started = m_device->StartRead(size);
-        return started.outcome == EBulkOutcome::Pending ? WaitRead() : started;
+        const CIoResult started = m_device->StartRead(size);
+        return started.outcome == EIoOutcome::Pending ? WaitRead() : started;
     }
 
     // The port's write: complete within the time-out or be cancelled.
-    CBulkResult Write(std::string_view text, const CEvent& abort, int timeoutMs)
+    CIoResult Write(std::string_view text, const CEvent& abort, int timeoutMs)
     {
-        const CBulkResult started = m_device->StartWrite(Bytes(text), text.size());
-        if (started.outcome != EBulkOutcome::Pending)
+        const CIoResult started = m_device->StartWrite(Bytes(text), text.size());
+        if (started.outcome != EIoOutcome::Pending)
             return started;
         const CWaitItem items[] = {CWaitItem::Of(abort), CWaitItem::Of(m_device->WriteEvent())};
         const CWaitResult waited = WaitForAny(items, timeoutMs);
@@ -80,14 +80,14 @@ TEST_F(BulkDeviceTest, ReadGetsBytesThatCameBeforeAndWhileItWaits)
 {
     EXPECT_TRUE(m_device->ReadEvent().IsSet()) << "an idle pipe has its event set";
     m_fake.Deliver("abc");
-    ASSERT_EQ(m_device->StartRead(256).outcome, EBulkOutcome::Pending);
-    CBulkResult result = WaitRead();
-    ASSERT_EQ(result.outcome, EBulkOutcome::Done);
+    ASSERT_EQ(m_device->StartRead(256).outcome, EIoOutcome::Pending);
+    CIoResult result = WaitRead();
+    ASSERT_EQ(result.outcome, EIoOutcome::Done);
     EXPECT_EQ(ReadText(*m_device, result), "abc");
 
-    ASSERT_EQ(m_device->StartRead(256).outcome, EBulkOutcome::Pending);
+    ASSERT_EQ(m_device->StartRead(256).outcome, EIoOutcome::Pending);
     EXPECT_FALSE(m_device->ReadEvent().IsSet());
-    EXPECT_EQ(m_device->FinishRead().outcome, EBulkOutcome::Pending);
+    EXPECT_EQ(m_device->FinishRead().outcome, EIoOutcome::Pending);
     CThread device;
     ASSERT_TRUE(device.Start([this] {
         if (m_fake.WaitForPendingRead(kLongMs))
@@ -95,7 +95,7 @@ TEST_F(BulkDeviceTest, ReadGetsBytesThatCameBeforeAndWhileItWaits)
     }));
     result = WaitRead();
     device.Join();
-    ASSERT_EQ(result.outcome, EBulkOutcome::Done);
+    ASSERT_EQ(result.outcome, EIoOutcome::Done);
     EXPECT_EQ(ReadText(*m_device, result), "de");
     EXPECT_TRUE(m_device->ReadEvent().IsSet());
 }
@@ -106,37 +106,37 @@ TEST_F(BulkDeviceTest, ATransferLongerThanTheReadComesInPiecesInOrder)
     m_fake.Deliver("ab");
     std::string got;
     for (const char* expected : {"0123", "4567", "89", "ab"}) {
-        const CBulkResult result = ReadOnce(4);
-        ASSERT_EQ(result.outcome, EBulkOutcome::Done);
+        const CIoResult result = ReadOnce(4);
+        ASSERT_EQ(result.outcome, EIoOutcome::Done);
         EXPECT_EQ(ReadText(*m_device, result), expected);
     }
 }
 
 TEST_F(BulkDeviceTest, StopCancelsThePendingReadAndLosesNothingThatComesLater)
 {
-    ASSERT_EQ(m_device->StartRead(64).outcome, EBulkOutcome::Pending);
+    ASSERT_EQ(m_device->StartRead(64).outcome, EIoOutcome::Pending);
     m_stop.Set();
-    const CBulkResult stopped = WaitRead();
-    EXPECT_EQ(stopped.outcome, EBulkOutcome::Cancelled);
+    const CIoResult stopped = WaitRead();
+    EXPECT_EQ(stopped.outcome, EIoOutcome::Stopped);
     EXPECT_EQ(stopped.error, ECANCELED);
     EXPECT_TRUE(m_device->ReadEvent().IsSet()) << "cancelling waits for the end of the read";
     EXPECT_EQ(m_fake.CancelledReads(), 1);
 
     m_stop.Reset();
     m_fake.Deliver("later");
-    const CBulkResult result = ReadOnce(64);
-    ASSERT_EQ(result.outcome, EBulkOutcome::Done);
+    const CIoResult result = ReadOnce(64);
+    ASSERT_EQ(result.outcome, EIoOutcome::Done);
     EXPECT_EQ(ReadText(*m_device, result), "later");
 }
 
 TEST_F(BulkDeviceTest, StartingAReadWhileOneIsPendingCancelsThatOneFirst)
 {
-    ASSERT_EQ(m_device->StartRead(64).outcome, EBulkOutcome::Pending);
-    ASSERT_EQ(m_device->StartRead(64).outcome, EBulkOutcome::Pending);
+    ASSERT_EQ(m_device->StartRead(64).outcome, EIoOutcome::Pending);
+    ASSERT_EQ(m_device->StartRead(64).outcome, EIoOutcome::Pending);
     EXPECT_EQ(m_fake.CancelledReads(), 1);
     m_fake.Deliver("x");
-    const CBulkResult result = WaitRead();
-    ASSERT_EQ(result.outcome, EBulkOutcome::Done);
+    const CIoResult result = WaitRead();
+    ASSERT_EQ(result.outcome, EIoOutcome::Done);
     EXPECT_EQ(ReadText(*m_device, result), "x");
 }
 
@@ -148,14 +148,14 @@ TEST_F(BulkDeviceTest, UnplugInTheMiddleOfAReadEndsItAsGoneAndEverythingAfter)
         if (m_fake.WaitForPendingRead(kLongMs))
             m_fake.Unplug(ENODEV);
     }));
-    const CBulkResult result = ReadOnce(64);
+    const CIoResult result = ReadOnce(64);
     device.Join();
-    EXPECT_EQ(result.outcome, EBulkOutcome::Gone);
+    EXPECT_EQ(result.outcome, EIoOutcome::Gone);
     EXPECT_EQ(result.error, ENODEV);
 
-    EXPECT_EQ(m_device->StartRead(64).outcome, EBulkOutcome::Gone);
-    EXPECT_EQ(m_device->StartWrite(Bytes("x"), 1).outcome, EBulkOutcome::Gone);
-    EXPECT_EQ(m_device->OpenWritePipe().outcome, EBulkOutcome::Gone);
+    EXPECT_EQ(m_device->StartRead(64).outcome, EIoOutcome::Gone);
+    EXPECT_EQ(m_device->StartWrite(Bytes("x"), 1).outcome, EIoOutcome::Gone);
+    EXPECT_EQ(m_device->OpenWritePipe().outcome, EIoOutcome::Gone);
     int error = 0;
     EXPECT_EQ(CBulkDeviceOpener::Open(m_fake.Path(), error), nullptr);
     EXPECT_EQ(error, ENODEV) << "a device that vanished cannot be opened";
@@ -165,11 +165,11 @@ TEST_F(BulkDeviceTest, UnplugInTheMiddleOfAReadEndsItAsGoneAndEverythingAfter)
     auto again = CBulkDeviceOpener::Open(m_fake.Path(), error);
     ASSERT_NE(again, nullptr);
     m_fake.Deliver("back");
-    EXPECT_EQ(m_device->StartRead(64).outcome, EBulkOutcome::Gone);
-    ASSERT_EQ(again->StartRead(64).outcome, EBulkOutcome::Pending);
+    EXPECT_EQ(m_device->StartRead(64).outcome, EIoOutcome::Gone);
+    ASSERT_EQ(again->StartRead(64).outcome, EIoOutcome::Pending);
     ASSERT_TRUE(again->ReadEvent().Wait(kLongMs));
-    const CBulkResult back = again->FinishRead();
-    ASSERT_EQ(back.outcome, EBulkOutcome::Done);
+    const CIoResult back = again->FinishRead();
+    ASSERT_EQ(back.outcome, EIoOutcome::Done);
     EXPECT_EQ(ReadText(*again, back), "back");
 }
 
@@ -183,9 +183,9 @@ TEST_F(BulkDeviceTest, UnplugEndsAPendingWriteAsGone)
         if (m_fake.WaitForPendingWrite(kLongMs))
             m_fake.Unplug(EIO);
     }));
-    const CBulkResult result = Write("data", abort, kLongMs);
+    const CIoResult result = Write("data", abort, kLongMs);
     device.Join();
-    EXPECT_EQ(result.outcome, EBulkOutcome::Gone);
+    EXPECT_EQ(result.outcome, EIoOutcome::Gone);
     EXPECT_EQ(result.error, EIO);
 }
 
@@ -195,13 +195,13 @@ TEST_F(BulkDeviceTest, AcceptedWritesReachPipeOneInOrder)
     EXPECT_TRUE(m_device->WriteEvent().IsSet());
     CEvent abort;
     std::string sent = "first";
-    const CBulkResult first = Write(sent, abort, kLongMs);
+    const CIoResult first = Write(sent, abort, kLongMs);
     // The bytes were copied: the caller may reuse its buffer at once.
     sent = "XXXXX";
-    const CBulkResult second = Write("second", abort, kLongMs);
-    ASSERT_EQ(first.outcome, EBulkOutcome::Done);
+    const CIoResult second = Write("second", abort, kLongMs);
+    ASSERT_EQ(first.outcome, EIoOutcome::Done);
     EXPECT_EQ(first.length, 5u);
-    ASSERT_EQ(second.outcome, EBulkOutcome::Done);
+    ASSERT_EQ(second.outcome, EIoOutcome::Done);
     EXPECT_EQ(m_fake.Written(), "firstsecond");
 }
 
@@ -225,9 +225,9 @@ TEST_F(BulkDeviceTest, AWriteThatTimesOutOrIsAbortedIsCancelledAndThePipeStaysUs
                     abort.Set();
             }));
         }
-        const CBulkResult result = Write("lost", abort, c.timeoutMs);
+        const CIoResult result = Write("lost", abort, c.timeoutMs);
         aborter.Join();
-        EXPECT_EQ(result.outcome, EBulkOutcome::Cancelled);
+        EXPECT_EQ(result.outcome, EIoOutcome::Stopped);
         EXPECT_TRUE(m_device->WriteEvent().IsSet()) << "the write has ended when Cancel returns";
         EXPECT_EQ(m_fake.CancelledWrites(), ++cancelled);
 
@@ -242,9 +242,9 @@ TEST_F(BulkDeviceTest, StartingAWriteWhileOneHangsCancelsThatOneBeforeReuse)
 {
     ASSERT_TRUE(m_device->OpenWritePipe().Ok());
     m_fake.SetWrites(CFakeBulkDevice::EWrites::Hang);
-    ASSERT_EQ(m_device->StartWrite(Bytes("stuck"), 5).outcome, EBulkOutcome::Pending);
+    ASSERT_EQ(m_device->StartWrite(Bytes("stuck"), 5).outcome, EIoOutcome::Pending);
     m_fake.SetWrites(CFakeBulkDevice::EWrites::Accept);
-    ASSERT_EQ(m_device->StartWrite(Bytes("next"), 4).outcome, EBulkOutcome::Pending);
+    ASSERT_EQ(m_device->StartWrite(Bytes("next"), 4).outcome, EIoOutcome::Pending);
     EXPECT_EQ(m_fake.CancelledWrites(), 1);
     ASSERT_TRUE(m_device->WriteEvent().Wait(kLongMs));
     EXPECT_TRUE(m_device->FinishWrite().Ok());
@@ -256,8 +256,8 @@ TEST_F(BulkDeviceTest, FailedWriteTellsWhy)
     ASSERT_TRUE(m_device->OpenWritePipe().Ok());
     m_fake.SetWrites(CFakeBulkDevice::EWrites::Fail, EPIPE);
     CEvent abort;
-    const CBulkResult result = Write("x", abort, kLongMs);
-    EXPECT_EQ(result.outcome, EBulkOutcome::Failed);
+    const CIoResult result = Write("x", abort, kLongMs);
+    EXPECT_EQ(result.outcome, EIoOutcome::Failed);
     EXPECT_EQ(result.error, EPIPE);
     EXPECT_EQ(m_fake.Written(), "");
 }
@@ -270,16 +270,16 @@ TEST_F(BulkDeviceTest, WithoutPipeOneWritesFailAndPipeZeroStillReads)
     int error = 0;
     m_device = CBulkDeviceOpener::Open(m_fake.Path(), error);
     ASSERT_NE(m_device, nullptr);
-    const CBulkResult pipe = m_device->OpenWritePipe();
-    EXPECT_EQ(pipe.outcome, EBulkOutcome::Failed);
+    const CIoResult pipe = m_device->OpenWritePipe();
+    EXPECT_EQ(pipe.outcome, EIoOutcome::Failed);
     EXPECT_EQ(pipe.error, ENOENT);
-    const CBulkResult write = m_device->StartWrite(Bytes("x"), 1);
-    EXPECT_EQ(write.outcome, EBulkOutcome::Failed);
+    const CIoResult write = m_device->StartWrite(Bytes("x"), 1);
+    EXPECT_EQ(write.outcome, EIoOutcome::Failed);
     EXPECT_EQ(write.error, EBADF);
 
     m_fake.Deliver("still");
-    const CBulkResult result = ReadOnce(64);
-    ASSERT_EQ(result.outcome, EBulkOutcome::Done);
+    const CIoResult result = ReadOnce(64);
+    ASSERT_EQ(result.outcome, EIoOutcome::Done);
     EXPECT_EQ(ReadText(*m_device, result), "still");
 }
 
@@ -287,8 +287,8 @@ TEST_F(BulkDeviceTest, ClosingWithTransfersInFlightCancelsThem)
 {
     ASSERT_TRUE(m_device->OpenWritePipe().Ok());
     m_fake.SetWrites(CFakeBulkDevice::EWrites::Hang);
-    ASSERT_EQ(m_device->StartRead(64).outcome, EBulkOutcome::Pending);
-    ASSERT_EQ(m_device->StartWrite(Bytes("x"), 1).outcome, EBulkOutcome::Pending);
+    ASSERT_EQ(m_device->StartRead(64).outcome, EIoOutcome::Pending);
+    ASSERT_EQ(m_device->StartWrite(Bytes("x"), 1).outcome, EIoOutcome::Pending);
     EXPECT_TRUE(m_fake.IsOpen());
     m_device.reset();
     EXPECT_FALSE(m_fake.IsOpen());
@@ -328,8 +328,8 @@ TEST(BulkDeviceOpenerTest, TwoFakesServeTheirOwnPathsAndTheRealOpenerComesBack)
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
         second.Deliver("2");
-        ASSERT_EQ(a->StartRead(8).outcome, EBulkOutcome::Pending);
-        ASSERT_EQ(b->StartRead(8).outcome, EBulkOutcome::Pending);
+        ASSERT_EQ(a->StartRead(8).outcome, EIoOutcome::Pending);
+        ASSERT_EQ(b->StartRead(8).outcome, EIoOutcome::Pending);
         ASSERT_TRUE(b->ReadEvent().Wait(kLongMs));
         EXPECT_FALSE(a->ReadEvent().IsSet());
     }
@@ -347,12 +347,12 @@ TEST_F(BulkDeviceTest, AReaderThreadReceivesEveryTransferInOrderUntilStopped)
     for (int i = 0; i < kTransfers; ++i)
         sent += std::to_string(i) + ';';
     std::string received;
-    CBulkResult last;
+    CIoResult last;
     CEvent allReceived;
     CThread reader;
     ASSERT_TRUE(reader.Start([&] {
         for (;;) {
-            if (m_device->StartRead(16).outcome != EBulkOutcome::Pending)
+            if (m_device->StartRead(16).outcome != EIoOutcome::Pending)
                 return;
             last = WaitRead();
             if (!last.Ok())
@@ -367,7 +367,7 @@ TEST_F(BulkDeviceTest, AReaderThreadReceivesEveryTransferInOrderUntilStopped)
     EXPECT_TRUE(allReceived.Wait(kLongMs));
     m_stop.Set();
     reader.Join();
-    EXPECT_EQ(last.outcome, EBulkOutcome::Cancelled);
+    EXPECT_EQ(last.outcome, EIoOutcome::Stopped);
     EXPECT_EQ(received, sent);
 }
 

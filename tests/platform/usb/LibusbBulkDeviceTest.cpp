@@ -2,6 +2,7 @@
 // present device, fail cleanly. No test opens a real device: the identities used name devices
 // no machine has.
 #include "platform/usb/CBulkDeviceOpener.h"
+#include "platform/usb/LibusbSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,33 @@ TEST(LibusbBulkDeviceTest, PathThatNamesNoPresentDeviceFailsCleanly)
         int error = 0;
         EXPECT_EQ(CBulkDeviceOpener::Open(path, error), nullptr);
         EXPECT_EQ(error, ENOENT);
+    }
+}
+
+TEST(LibusbBulkDeviceTest, ReadsAreWholePacketsAndNeverLongerThanATransfer)
+{
+    constexpr std::size_t kMax = CBulkDevice::kMaxTransferBytes;
+    const struct {
+        std::size_t size;
+        std::size_t packet;
+        std::size_t length;
+    } cases[] = {
+        {0, 512, 512},
+        {1, 512, 512},
+        {512, 512, 512},
+        {513, 512, 1024},
+        {100, 0, 100},
+        {kMax, 1, kMax},
+        {kMax, 512, 0},
+        {kMax - 511, 512, kMax - 511},
+        {0xFFFFFFFFu, 64, 0},
+        {0xFFFFFFFCu + std::size_t{4}, 64, 0},
+        {SIZE_MAX, 512, 0},
+        {SIZE_MAX - 2, 1, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.size << " in packets of " << test.packet);
+        EXPECT_EQ(BulkReadLength(test.size, test.packet), test.length);
     }
 }
 
