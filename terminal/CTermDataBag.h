@@ -29,7 +29,10 @@ public:
 
     // True when old data was dropped to stay within the limits during this call.
     bool AddUnit(TermUnit unit);
-    void AddUnits(const TermUnit* units, std::uint32_t count);
+    // A block under one hold of the lock; true when old data was dropped anywhere in it.
+    bool AddUnits(const TermUnit* units, std::uint32_t count);
+    // The same for bytes of one direction, each stored with the direction's bit.
+    bool AddBytes(const unsigned char* bytes, std::uint32_t count, TermUnit direction);
     // Makes room for count units when that is more than the store holds; before loading a file.
     void Reserve(std::uint32_t count);
     void Clear();
@@ -46,13 +49,22 @@ public:
     std::uint32_t GetLineCount() const { return m_lineCount.load(std::memory_order_acquire); }
     // The line on which the next byte will appear.
     std::uint32_t GetLastLine() const { return m_lastLine.load(std::memory_order_acquire); }
+    // Counts every trim and every Clear, so that a view can tell "trimmed and grew again" from
+    // "grew". Read it after the counts: a count that shows a trim comes with its generation.
+    std::uint32_t GetTrimGeneration() const
+    {
+        return m_trimGeneration.load(std::memory_order_acquire);
+    }
 
 private:
     static constexpr std::uint8_t kLineEnd1 = 0x0D;
     static constexpr std::uint8_t kLineEnd2 = 0x0A;
+    // Bytes are turned into units this many at a time: as many as a reader delivers at once.
+    static constexpr std::uint32_t kByteChunk = 4096;
 
     static bool IsLineEnd(TermUnit unit);
     bool AddUnitLocked(TermUnit unit);
+    bool AddUnitsLocked(const TermUnit* units, std::uint32_t count);
     void DropLines(std::uint32_t count);
     void DropUnits(std::uint32_t atLeast);
     void ResetLocked();
@@ -66,4 +78,6 @@ private:
     std::atomic<std::uint32_t> m_unitCount{0};
     std::atomic<std::uint32_t> m_lineCount{1};
     std::atomic<std::uint32_t> m_lastLine{0};
+    // Raised before the counts are published, under the lock.
+    std::atomic<std::uint32_t> m_trimGeneration{0};
 };
