@@ -6,6 +6,7 @@
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
+#include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "shell/CAppTimer.h"
 #include "shell/CMainFrame.h"
@@ -26,7 +27,7 @@ constexpr unsigned kCmdNewTerminal = 32806;
 
 } // namespace
 
-CTheApp::CTheApp()
+CTheApp::CTheApp() : m_portNames(ThePortList())
 {
     MapCommand(kCmdNewTerminal, [this] { OnFileNew(); });
 }
