@@ -97,7 +97,7 @@ bool CTermDataBag::AddUnitLocked(TermUnit unit)
         trimmed = true;
     }
     if (trimmed)
-        m_trimGeneration.fetch_add(1, std::memory_order_release);
+        ++m_trimGeneration;
     return trimmed;
 }
 
@@ -133,7 +133,7 @@ void CTermDataBag::Reserve(std::uint32_t count)
 void CTermDataBag::Clear()
 {
     std::lock_guard guard(m_lock);
-    m_trimGeneration.fetch_add(1, std::memory_order_release);
+    ++m_trimGeneration;
     ResetLocked();
 }
 
@@ -151,7 +151,8 @@ void CTermDataBag::ResetLocked()
 void CTermDataBag::PublishCounts()
 {
     const auto lines = static_cast<std::uint32_t>(m_lineStarts.size());
-    m_unitCount.store(static_cast<std::uint32_t>(m_units.size()), std::memory_order_release);
+    m_unitMark.store(std::uint64_t{m_trimGeneration} << 32 | m_units.size(),
+                     std::memory_order_release);
     m_lineCount.store(lines, std::memory_order_release);
     m_lastLine.store(lines - 1, std::memory_order_release);
 }

@@ -44,17 +44,27 @@ public:
     // An index past the last line is taken as the last line.
     std::uint32_t GetLineStart(std::uint32_t line) const;
 
+    // What a view keeps to find, at its next update, what is new: the unit count and the trim
+    // generation, which counts every trim and every Clear, of one moment. With the same
+    // generation the store only grew since; with another it trimmed or was cleared, and may
+    // have grown past the count seen before.
+    struct CUnitMark {
+        std::uint32_t unitCount = 0;
+        std::uint32_t trimGeneration = 0;
+    };
+
     // Read without the lock: a reader on another thread may see values a little behind.
-    std::uint32_t GetUnitCount() const { return m_unitCount.load(std::memory_order_acquire); }
+    std::uint32_t GetUnitCount() const { return GetUnitMark().unitCount; }
+    std::uint32_t GetTrimGeneration() const { return GetUnitMark().trimGeneration; }
+    // Both halves from one read, never a count from before a trim with a generation after it.
+    CUnitMark GetUnitMark() const
+    {
+        const std::uint64_t mark = m_unitMark.load(std::memory_order_acquire);
+        return {static_cast<std::uint32_t>(mark), static_cast<std::uint32_t>(mark >> 32)};
+    }
     std::uint32_t GetLineCount() const { return m_lineCount.load(std::memory_order_acquire); }
     // The line on which the next byte will appear.
     std::uint32_t GetLastLine() const { return m_lastLine.load(std::memory_order_acquire); }
-    // Counts every trim and every Clear, so that a view can tell "trimmed and grew again" from
-    // "grew". Read it after the counts: a count that shows a trim comes with its generation.
-    std::uint32_t GetTrimGeneration() const
-    {
-        return m_trimGeneration.load(std::memory_order_acquire);
-    }
 
 private:
     static constexpr std::uint8_t kLineEnd1 = 0x0D;
@@ -71,13 +81,15 @@ private:
     void PublishCounts();
 
     std::uint8_t m_prevByte = 0;
+    // Raised under the lock; readers see it through the published mark.
+    std::uint32_t m_trimGeneration = 0;
     std::vector<TermUnit> m_units;
     std::vector<std::uint32_t> m_lineStarts;
     mutable std::recursive_mutex m_lock;
-    // Mirrors of the array sizes, so the views can read them without waiting for the lock.
-    std::atomic<std::uint32_t> m_unitCount{0};
+    // Mirrors of the array sizes, so the views can read them without waiting for the lock. The
+    // unit count shares one word with the trim generation (in the upper half), so that the two
+    // are published and read as a pair.
+    std::atomic<std::uint64_t> m_unitMark{0};
     std::atomic<std::uint32_t> m_lineCount{1};
     std::atomic<std::uint32_t> m_lastLine{0};
-    // Raised before the counts are published, under the lock.
-    std::atomic<std::uint32_t> m_trimGeneration{0};
 };

@@ -142,10 +142,10 @@ std::uint32_t CTermDoc::GetCaretLine() const
     return bag ? bag->GetLastLine() : 0;
 }
 
-std::uint32_t CTermDoc::GetTrimGeneration() const
+CTermDataBag::CUnitMark CTermDoc::GetUnitMark() const
 {
     const CTermDataBag* bag = Store();
-    return bag ? bag->GetTrimGeneration() : 0;
+    return bag ? bag->GetUnitMark() : CTermDataBag::CUnitMark{};
 }
 
 void CTermDoc::OnAppTimer()

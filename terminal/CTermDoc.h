@@ -39,8 +39,8 @@ public:
     void RecordTxBlock(const unsigned char* bytes, int length);
     void RecordRxBlock(const unsigned char* bytes, int length);
 
-    // Read access for the views; 0 before the document started. The counts and the trim
-    // generation do not wait for the store's lock (see CTermDataBag).
+    // Read access for the views; 0 before the document started. The counts and the unit mark
+    // do not wait for the store's lock (see CTermDataBag).
     std::uint32_t GetUnits(std::uint32_t first, TermUnit* buffer, std::uint32_t count) const;
     std::uint32_t GetLine(std::uint32_t line, TermUnit* buffer, std::uint32_t maximum) const;
     std::uint32_t GetUnitCount() const;
@@ -48,7 +48,8 @@ public:
     std::uint32_t GetLineStart(std::uint32_t line) const;
     // The line on which the next byte will appear: where the line views put their caret.
     std::uint32_t GetCaretLine() const;
-    std::uint32_t GetTrimGeneration() const;
+    // The unit count and trim generation of one moment: what a view keeps between updates.
+    CTermDataBag::CUnitMark GetUnitMark() const;
 
     // Set when the document was filled from a terminal log file: its views start off line.
     bool IsLoadedFromFile() const { return m_bLoadedFromFile; }

@@ -184,8 +184,6 @@ TEST(TermDataBagTest, TheUnitLimitDropsWholeLinesWhereItCan)
     EXPECT_EQ(bag.GetUnitCount(), 1048576u);
 }
 
-// A CR that completes a 2,097,151-unit store takes its whole line with it; the LF that follows
-// has nothing to pair with and must not move line 0 off unit 0.
 TEST(TermDataBagTest, BlockAppendsTellWhetherTheyTrimmedAnywhereAndEachTrimCounts)
 {
     struct CCase {
@@ -221,28 +219,35 @@ TEST(TermDataBagTest, BlockAppendsTellWhetherTheyTrimmedAnywhereAndEachTrimCount
 }
 
 // A view that saw the store before a trim may see more units afterwards than it saw then: only
-// the generation tells it that what it drew has moved.
-TEST(TermDataBagTest, TheTrimGenerationTellsATrimThatGrewAgainFromGrowth)
+// the generation in its mark tells it that what it drew has moved.
+TEST(TermDataBagTest, TheUnitMarkTellsATrimThatGrewAgainFromGrowth)
 {
     CTermDataBag bag;
     AddPlain(bag, CTermDataBag::MAX_UNITS - 2);
-    const std::uint32_t seenGeneration = bag.GetTrimGeneration();
+    const CTermDataBag::CUnitMark first = bag.GetUnitMark();
+    EXPECT_EQ(first.unitCount, CTermDataBag::MAX_UNITS - 2);
     AddPlain(bag, 1);
-    EXPECT_EQ(bag.GetTrimGeneration(), seenGeneration) << "growth alone keeps it";
-    const std::uint32_t seenUnits = bag.GetUnitCount();
+    const CTermDataBag::CUnitMark seen = bag.GetUnitMark();
+    EXPECT_EQ(seen.trimGeneration, first.trimGeneration) << "growth alone keeps it";
+    EXPECT_EQ(seen.unitCount, first.unitCount + 1);
 
     const std::vector<TermUnit> two(2, DIR_RX | 'y');
     EXPECT_TRUE(bag.AddUnits(two.data(), 2)) << "the unit limit is passed inside the block";
-    AddPlain(bag, seenUnits + 1 - bag.GetUnitCount());
-    EXPECT_GT(bag.GetUnitCount(), seenUnits);
-    EXPECT_EQ(bag.GetTrimGeneration(), seenGeneration + 1);
+    AddPlain(bag, seen.unitCount + 1 - bag.GetUnitCount());
+    const CTermDataBag::CUnitMark now = bag.GetUnitMark();
+    EXPECT_GT(now.unitCount, seen.unitCount);
+    EXPECT_EQ(now.trimGeneration, seen.trimGeneration + 1);
+    EXPECT_EQ(bag.GetTrimGeneration(), now.trimGeneration);
 
     bag.Clear();
-    EXPECT_EQ(bag.GetTrimGeneration(), seenGeneration + 2);
+    EXPECT_EQ(bag.GetUnitMark().trimGeneration, seen.trimGeneration + 2);
+    EXPECT_EQ(bag.GetUnitMark().unitCount, 0u);
     bag.Clear();
-    EXPECT_EQ(bag.GetTrimGeneration(), seenGeneration + 3) << "an empty store's Clear counts too";
+    EXPECT_EQ(bag.GetTrimGeneration(), seen.trimGeneration + 3) << "an empty store's Clear counts";
 }
 
+// A CR that completes a 2,097,151-unit store takes its whole line with it; the LF that follows
+// has nothing to pair with and must not move line 0 off unit 0.
 TEST(TermDataBagTest, LfAfterATrimmedAwayCrEndsALineOfItsOwn)
 {
     CTermDataBag bag;

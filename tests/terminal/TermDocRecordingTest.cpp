@@ -161,7 +161,8 @@ TEST(TermDocRecordingTest, BeforeItStartsRecordingRecordsNothingAndReadingGivesZ
     EXPECT_EQ(doc.GetLineCount(), 0u);
     EXPECT_EQ(doc.GetLineStart(0), 0u);
     EXPECT_EQ(doc.GetCaretLine(), 0u);
-    EXPECT_EQ(doc.GetTrimGeneration(), 0u);
+    EXPECT_EQ(doc.GetUnitMark().unitCount, 0u);
+    EXPECT_EQ(doc.GetUnitMark().trimGeneration, 0u);
 }
 
 TEST(TermDocRecordingTest, TheReadAccessFollowsTheStoreAndDeleteContentsEmptiesIt)
@@ -175,11 +176,13 @@ TEST(TermDocRecordingTest, TheReadAccessFollowsTheStoreAndDeleteContentsEmptiesI
     TermUnit line[8] = {};
     ASSERT_EQ(doc.GetLine(1, line, 8), 2u);
     EXPECT_EQ(line[0], 'A' | DIR_RX);
-    const std::uint32_t generation = doc.GetTrimGeneration();
+    const CTermDataBag::CUnitMark seen = doc.GetUnitMark();
+    EXPECT_EQ(seen.unitCount, 6u);
     doc.DeleteContents();
     EXPECT_EQ(doc.GetUnitCount(), 0u);
     EXPECT_EQ(doc.GetLineCount(), 1u);
-    EXPECT_GT(doc.GetTrimGeneration(), generation) << "the views must redraw everything";
+    EXPECT_GT(doc.GetUnitMark().trimGeneration, seen.trimGeneration)
+        << "the views must redraw everything";
 }
 
 // The store stays while the document starts anew and is cleared under its lock, so a reader
