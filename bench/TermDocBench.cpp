@@ -1,5 +1,6 @@
-// Cost of recording received blocks through the terminal document, as a reader thread does;
-// compare with BM_DataBagAddUnits of bench_terminal for what the document adds to the store.
+// Cost of recording received blocks through the terminal document, as a reader thread does, and
+// sent strings, as the user-interface thread does; compare with BM_DataBagAddUnits of
+// bench_terminal for what the document adds to the store.
 #include "terminal/CTermDoc.h"
 #include "tests/support/TestSettings.h"
 
@@ -34,6 +35,19 @@ void BM_TermDocRecordRxBlock(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_TermDocRecordRxBlock)->Arg(64)->Arg(4096);
+
+// A sent string with local echo: one hold of the store's lock for the whole string. No view is
+// attached, so the figure is the recording alone.
+void BM_TermDocRecordTx(benchmark::State& state)
+{
+    CTermDoc doc;
+    doc.OnNewDocument();
+    const std::vector<unsigned char> text = TrafficBytes(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        doc.RecordTx(text.data(), static_cast<int>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_TermDocRecordTx)->Arg(64)->Arg(4096);
 
 } // namespace
 

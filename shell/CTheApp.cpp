@@ -7,6 +7,7 @@
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
+#include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
 #include "shell/CShutdownSignals.h"
@@ -25,7 +26,7 @@ constexpr int kAppTimerIntervalMs = 2000;
 
 } // namespace
 
-CTheApp::CTheApp()
+CTheApp::CTheApp() : m_portNames(ThePortList())
 {
     MapCommand(ResourceIds::kCmdNewTerminal, [this] { OnFileNew(); });
 }

@@ -2,6 +2,7 @@
 // The application object of Kob3: its templates, the main frame, start and exit.
 
 #include "platform/framework/CWinApp.h"
+#include "shell/CPortListNameSource.h"
 
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
 
 private:
+    // String groups take the port names from the process's port list while the application lives.
+    CPortListNameSource m_portNames;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CShutdownSignals> m_shutdownSignals;
 };

@@ -1,71 +1,70 @@
-// Line input of string files on stdio, with a bounded line length.
+// Line input of string files in large blocks, with a bounded line length.
 #include "strings/CStringFileReader.h"
 
-#include "platform/sys/CUniqueFd.h"
+#include "platform/sys/CReadFile.h"
 #include "resources/ResourceIds.h"
 #include "strings/StringFileFormat.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-struct CCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 enum class ELineResult { Line, End, TooLong, Error };
 
-// Reads one line without its LF and without a CR right before it.
-ELineResult ReadLine(std::FILE* file, std::string& line)
+// The lines of an open file, read a block at a time.
+class CLineInput {
+public:
+    explicit CLineInput(CReadFile& file) : m_file(file), m_block(kBlockBytes) {}
+
+    // Reads one line without its LF and without a CR right before it. Lines that came in
+    // before a failed read are still handed out; Error follows them.
+    ELineResult ReadLine(std::string& line);
+
+private:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+    CReadFile& m_file;
+    std::vector<char> m_block;
+    std::size_t m_next = 0;
+    std::size_t m_end = 0;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+ELineResult CLineInput::ReadLine(std::string& line)
 {
     line.clear();
-    int c;
-    while ((c = getc_unlocked(file)) != EOF && c != '\n') {
-        if (line.size() == kMaxStringFileLine)
+    for (;;) {
+        if (m_next == m_end) {
+            if (m_failed)
+                return ELineResult::Error;
+            if (m_ended) {
+                if (line.empty())
+                    return ELineResult::End;
+                break;
+            }
+            m_next = 0;
+            m_failed = !m_file.Read(m_block.data(), m_block.size(), m_end);
+            // A short read that did not fail is the end of the file.
+            m_ended = m_end < m_block.size();
+            continue;
+        }
+        const char* const start = m_block.data() + m_next;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', m_end - m_next));
+        const std::size_t length = lf ? static_cast<std::size_t>(lf - start) : m_end - m_next;
+        if (line.size() + length > kMaxStringFileLine)
             return ELineResult::TooLong;
-        line.push_back(static_cast<char>(c));
-    }
-    if (c == EOF) {
-        if (std::ferror(file))
-            return ELineResult::Error;
-        if (line.empty())
-            return ELineResult::End;
+        line.append(start, length);
+        m_next += length;
+        if (lf) {
+            ++m_next;
+            break;
+        }
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return ELineResult::Line;
-}
-
-// Opens path for reading if it is a regular file; nullptr with error set otherwise.
-std::FILE* OpenRegularFile(const std::string& path, int& error)
-{
-    // Non-blocking, so that a FIFO without a writer cannot hang the open; a regular file
-    // reads the same with or without the flag.
-    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        error = errno;
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) {
-        error = errno;
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd.Get(), "rb");
-    if (!file) {
-        error = errno;
-        return nullptr;
-    }
-    fd.Release();
-    return file;
 }
 
 } // namespace
@@ -74,20 +73,21 @@ CStringFileReader::EResult CStringFileReader::Read(const std::string& path,
                                                    const CLineParser& parser)
 {
     m_errorText.clear();
-    int error = 0;
-    const std::unique_ptr<std::FILE, CCloser> file(OpenRegularFile(path, error));
-    if (!file) {
-        m_errorText = StringFileErrorText(ResourceIds::kStringFileOpenError, path, error);
+    CReadFile file;
+    if (!file.Open(path)) {
+        m_errorText =
+            StringFileErrorText(ResourceIds::kStringFileOpenError, path, file.LastError());
         return EResult::NotOpened;
     }
+    CLineInput input(file);
     bool headerRead = false;
     for (;;) {
-        errno = 0;
-        switch (ReadLine(file.get(), m_line)) {
+        switch (input.ReadLine(m_line)) {
         case ELineResult::End:
             return EResult::Read;
         case ELineResult::Error:
-            m_errorText = StringFileErrorText(ResourceIds::kStringFileReadError, path, errno);
+            m_errorText =
+                StringFileErrorText(ResourceIds::kStringFileReadError, path, file.LastError());
             return EResult::Stopped;
         case ELineResult::TooLong:
             m_errorText = StringFileErrorText(ResourceIds::kStringFileLineTooLong, path);

@@ -17,9 +17,34 @@ bool CTermDataBag::AddUnit(TermUnit unit)
     return trimmed;
 }
 
-void CTermDataBag::AddUnits(const TermUnit* units, std::uint32_t count)
+bool CTermDataBag::AddUnits(const TermUnit* units, std::uint32_t count)
 {
     std::lock_guard guard(m_lock);
+    const bool trimmed = AddUnitsLocked(units, count);
+    PublishCounts();
+    return trimmed;
+}
+
+bool CTermDataBag::AddBytes(const unsigned char* bytes, std::uint32_t count, TermUnit direction)
+{
+    // Converted on the stack a chunk at a time: nothing is allocated, and the lock is taken
+    // once for all chunks.
+    TermUnit units[kByteChunk];
+    std::lock_guard guard(m_lock);
+    bool trimmed = false;
+    for (std::uint32_t first = 0; first < count; first += kByteChunk) {
+        const std::uint32_t chunk = std::min(kByteChunk, count - first);
+        for (std::uint32_t i = 0; i < chunk; ++i)
+            units[i] = static_cast<TermUnit>(bytes[first + i] | direction);
+        trimmed |= AddUnitsLocked(units, chunk);
+    }
+    PublishCounts();
+    return trimmed;
+}
+
+bool CTermDataBag::AddUnitsLocked(const TermUnit* units, std::uint32_t count)
+{
+    bool trimmed = false;
     const TermUnit* const end = units + count;
     while (units < end) {
         // A run without line ends that stays within the unit limit changes no line start and
@@ -28,14 +53,14 @@ void CTermDataBag::AddUnits(const TermUnit* units, std::uint32_t count)
         const TermUnit* runEnd = units + std::min<std::size_t>(room, end - units);
         runEnd = std::find_if(units, runEnd, IsLineEnd);
         if (runEnd == units) {
-            AddUnitLocked(*units++);
+            trimmed |= AddUnitLocked(*units++);
             continue;
         }
         m_units.insert(m_units.end(), units, runEnd);
         m_prevByte = static_cast<std::uint8_t>(runEnd[-1] & 0xFF);
         units = runEnd;
     }
-    PublishCounts();
+    return trimmed;
 }
 
 bool CTermDataBag::IsLineEnd(TermUnit unit)
@@ -71,6 +96,8 @@ bool CTermDataBag::AddUnitLocked(TermUnit unit)
         DropUnits(UNITS_TO_DROP);
         trimmed = true;
     }
+    if (trimmed)
+        ++m_trimGeneration;
     return trimmed;
 }
 
@@ -106,6 +133,7 @@ void CTermDataBag::Reserve(std::uint32_t count)
 void CTermDataBag::Clear()
 {
     std::lock_guard guard(m_lock);
+    ++m_trimGeneration;
     ResetLocked();
 }
 
@@ -123,7 +151,8 @@ void CTermDataBag::ResetLocked()
 void CTermDataBag::PublishCounts()
 {
     const auto lines = static_cast<std::uint32_t>(m_lineStarts.size());
-    m_unitCount.store(static_cast<std::uint32_t>(m_units.size()), std::memory_order_release);
+    m_unitMark.store(std::uint64_t{m_trimGeneration} << 32 | m_units.size(),
+                     std::memory_order_release);
     m_lineCount.store(lines, std::memory_order_release);
     m_lastLine.store(lines - 1, std::memory_order_release);
 }

@@ -29,7 +29,10 @@ public:
 
     // True when old data was dropped to stay within the limits during this call.
     bool AddUnit(TermUnit unit);
-    void AddUnits(const TermUnit* units, std::uint32_t count);
+    // A block under one hold of the lock; true when old data was dropped anywhere in it.
+    bool AddUnits(const TermUnit* units, std::uint32_t count);
+    // The same for bytes of one direction, each stored with the direction's bit.
+    bool AddBytes(const unsigned char* bytes, std::uint32_t count, TermUnit direction);
     // Makes room for count units when that is more than the store holds; before loading a file.
     void Reserve(std::uint32_t count);
     void Clear();
@@ -41,8 +44,24 @@ public:
     // An index past the last line is taken as the last line.
     std::uint32_t GetLineStart(std::uint32_t line) const;
 
+    // What a view keeps to find, at its next update, what is new: the unit count and the trim
+    // generation, which counts every trim and every Clear, of one moment. With the same
+    // generation the store only grew since; with another it trimmed or was cleared, and may
+    // have grown past the count seen before.
+    struct CUnitMark {
+        std::uint32_t unitCount = 0;
+        std::uint32_t trimGeneration = 0;
+    };
+
     // Read without the lock: a reader on another thread may see values a little behind.
-    std::uint32_t GetUnitCount() const { return m_unitCount.load(std::memory_order_acquire); }
+    std::uint32_t GetUnitCount() const { return GetUnitMark().unitCount; }
+    std::uint32_t GetTrimGeneration() const { return GetUnitMark().trimGeneration; }
+    // Both halves from one read, never a count from before a trim with a generation after it.
+    CUnitMark GetUnitMark() const
+    {
+        const std::uint64_t mark = m_unitMark.load(std::memory_order_acquire);
+        return {static_cast<std::uint32_t>(mark), static_cast<std::uint32_t>(mark >> 32)};
+    }
     std::uint32_t GetLineCount() const { return m_lineCount.load(std::memory_order_acquire); }
     // The line on which the next byte will appear.
     std::uint32_t GetLastLine() const { return m_lastLine.load(std::memory_order_acquire); }
@@ -50,20 +69,27 @@ public:
 private:
     static constexpr std::uint8_t kLineEnd1 = 0x0D;
     static constexpr std::uint8_t kLineEnd2 = 0x0A;
+    // Bytes are turned into units this many at a time: as many as a reader delivers at once.
+    static constexpr std::uint32_t kByteChunk = 4096;
 
     static bool IsLineEnd(TermUnit unit);
     bool AddUnitLocked(TermUnit unit);
+    bool AddUnitsLocked(const TermUnit* units, std::uint32_t count);
     void DropLines(std::uint32_t count);
     void DropUnits(std::uint32_t atLeast);
     void ResetLocked();
     void PublishCounts();
 
     std::uint8_t m_prevByte = 0;
+    // Raised under the lock; readers see it through the published mark.
+    std::uint32_t m_trimGeneration = 0;
     std::vector<TermUnit> m_units;
     std::vector<std::uint32_t> m_lineStarts;
     mutable std::recursive_mutex m_lock;
-    // Mirrors of the array sizes, so the views can read them without waiting for the lock.
-    std::atomic<std::uint32_t> m_unitCount{0};
+    // Mirrors of the array sizes, so the views can read them without waiting for the lock. The
+    // unit count shares one word with the trim generation (in the upper half), so that the two
+    // are published and read as a pair.
+    std::atomic<std::uint64_t> m_unitMark{0};
     std::atomic<std::uint32_t> m_lineCount{1};
     std::atomic<std::uint32_t> m_lastLine{0};
 };

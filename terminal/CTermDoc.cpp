@@ -12,14 +12,10 @@
 #include "terminal/CHintTermView.h"
 #include "terminal/TermLogFile.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// A reader delivers at most this many bytes at once, so a block is converted in one go.
-constexpr std::size_t kUnitChunk = 4096;
 
 std::size_t ResolveLength(const unsigned char* bytes, int length)
 {
@@ -60,17 +56,30 @@ CTermDoc::~CTermDoc()
     m_cmdCenterStrings.SaveToRegistry(kCommandCenterSection);
 }
 
+CTermDataBag* CTermDoc::Store()
+{
+    return m_bStarted.load(std::memory_order_acquire) ? &m_dataBag : nullptr;
+}
+
+const CTermDataBag* CTermDoc::Store() const
+{
+    return m_bStarted.load(std::memory_order_acquire) ? &m_dataBag : nullptr;
+}
+
+bool CTermDoc::Append(const unsigned char* bytes, int length, TermUnit direction)
+{
+    // The store takes the bytes under one hold of its lock, however long the block.
+    CTermDataBag* bag = Store();
+    return bag && bag->AddBytes(bytes, static_cast<std::uint32_t>(ResolveLength(bytes, length)),
+                                direction);
+}
+
 void CTermDoc::RecordTx(const unsigned char* bytes, int length, CView* sender)
 {
     if (!bytes)
         return;
     // A trim anywhere in the call moves every line of the store, the sender's as well.
-    bool trimmed = false;
-    if (m_pDataBag) {
-        const std::size_t count = ResolveLength(bytes, length);
-        for (std::size_t i = 0; i < count; ++i)
-            trimmed |= m_pDataBag->AddUnit(static_cast<TermUnit>(bytes[i] | DIR_TX));
-    }
+    const bool trimmed = Append(bytes, length, DIR_TX);
     UpdateAllViews(trimmed ? nullptr : sender, kHintDataChanged);
 }
 
@@ -83,17 +92,7 @@ void CTermDoc::RecordBlock(const unsigned char* bytes, int length, TermUnit dire
 {
     if (!bytes)
         return;
-    if (m_pDataBag) {
-        // Converted on the stack: the reader path allocates nothing.
-        TermUnit units[kUnitChunk];
-        const std::size_t count = ResolveLength(bytes, length);
-        for (std::size_t first = 0; first < count; first += kUnitChunk) {
-            const std::size_t chunk = std::min(kUnitChunk, count - first);
-            for (std::size_t i = 0; i < chunk; ++i)
-                units[i] = static_cast<TermUnit>(bytes[first + i] | direction);
-            m_pDataBag->AddUnits(units, static_cast<std::uint32_t>(chunk));
-        }
-    }
+    Append(bytes, length, direction);
     m_bRefreshPending.store(true, std::memory_order_release);
 }
 
@@ -109,32 +108,44 @@ void CTermDoc::RecordRxBlock(const unsigned char* bytes, int length)
 
 std::uint32_t CTermDoc::GetUnits(std::uint32_t first, TermUnit* buffer, std::uint32_t count) const
 {
-    return m_pDataBag ? m_pDataBag->GetUnits(first, buffer, count) : 0;
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetUnits(first, buffer, count) : 0;
 }
 
 std::uint32_t CTermDoc::GetLine(std::uint32_t line, TermUnit* buffer, std::uint32_t maximum) const
 {
-    return m_pDataBag ? m_pDataBag->GetLine(line, buffer, maximum) : 0;
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetLine(line, buffer, maximum) : 0;
 }
 
 std::uint32_t CTermDoc::GetUnitCount() const
 {
-    return m_pDataBag ? m_pDataBag->GetUnitCount() : 0;
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetUnitCount() : 0;
 }
 
 std::uint32_t CTermDoc::GetLineCount() const
 {
-    return m_pDataBag ? m_pDataBag->GetLineCount() : 0;
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetLineCount() : 0;
 }
 
 std::uint32_t CTermDoc::GetLineStart(std::uint32_t line) const
 {
-    return m_pDataBag ? m_pDataBag->GetLineStart(line) : 0;
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetLineStart(line) : 0;
 }
 
 std::uint32_t CTermDoc::GetCaretLine() const
 {
-    return m_pDataBag ? m_pDataBag->GetLastLine() : 0;
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetLastLine() : 0;
+}
+
+CTermDataBag::CUnitMark CTermDoc::GetUnitMark() const
+{
+    const CTermDataBag* bag = Store();
+    return bag ? bag->GetUnitMark() : CTermDataBag::CUnitMark{};
 }
 
 void CTermDoc::OnAppTimer()
@@ -145,15 +156,16 @@ void CTermDoc::OnAppTimer()
 
 void CTermDoc::DeleteContents()
 {
-    if (m_pDataBag)
-        m_pDataBag->Clear();
+    // Under the store's own lock, never by replacing it: a reader thread may be recording.
+    m_dataBag.Clear();
 }
 
 bool CTermDoc::OnNewDocument()
 {
+    // The framework's steps empty the store through DeleteContents.
     if (!CDocument::OnNewDocument())
         return false;
-    m_pDataBag = std::make_unique<CTermDataBag>();
+    m_bStarted.store(true, std::memory_order_release);
     // Listed once, however often the document starts anew: closing removes one entry.
     CAppTimer& timer = CAppTimer::Instance();
     timer.RemoveTarget(this);
@@ -168,7 +180,7 @@ bool CTermDoc::OnOpenDocument(std::string_view pathName)
     CTermLogResult result;
     {
         CWaitCursor wait;
-        result = LoadTermLogFile(*m_pDataBag, std::string(pathName));
+        result = LoadTermLogFile(m_dataBag, std::string(pathName));
     }
     if (!result.Succeeded()) {
         ReportFailure(result, pathName);
@@ -185,13 +197,8 @@ bool CTermDoc::OnSaveDocument(std::string_view pathName)
     CTermLogResult result;
     {
         CWaitCursor wait;
-        const std::string path(pathName);
-        if (m_pDataBag) {
-            result = SaveTermLogFile(*m_pDataBag, path);
-        } else {
-            const CTermDataBag empty; // a document that never started holds nothing
-            result = SaveTermLogFile(empty, path);
-        }
+        // A document that never started saves its empty store.
+        result = SaveTermLogFile(m_dataBag, std::string(pathName));
     }
     if (!result.Succeeded()) {
         ReportFailure(result, pathName);

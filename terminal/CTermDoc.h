@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 class CView;
@@ -40,7 +39,8 @@ public:
     void RecordTxBlock(const unsigned char* bytes, int length);
     void RecordRxBlock(const unsigned char* bytes, int length);
 
-    // Read access for the views; 0 without a store.
+    // Read access for the views; 0 before the document started. The counts and the unit mark
+    // do not wait for the store's lock (see CTermDataBag).
     std::uint32_t GetUnits(std::uint32_t first, TermUnit* buffer, std::uint32_t count) const;
     std::uint32_t GetLine(std::uint32_t line, TermUnit* buffer, std::uint32_t maximum) const;
     std::uint32_t GetUnitCount() const;
@@ -48,6 +48,8 @@ public:
     std::uint32_t GetLineStart(std::uint32_t line) const;
     // The line on which the next byte will appear: where the line views put their caret.
     std::uint32_t GetCaretLine() const;
+    // The unit count and trim generation of one moment: what a view keeps between updates.
+    CTermDataBag::CUnitMark GetUnitMark() const;
 
     // Set when the document was filled from a terminal log file: its views start off line.
     bool IsLoadedFromFile() const { return m_bLoadedFromFile; }
@@ -59,7 +61,7 @@ public:
 
     // Document steps
     void DeleteContents() override;
-    // A fresh store; the document joins the open documents that the application timer ticks.
+    // An empty store; the document joins the open documents that the application timer ticks.
     bool OnNewDocument() override;
     bool OnOpenDocument(std::string_view pathName) override;
     bool OnSaveDocument(std::string_view pathName) override;
@@ -68,12 +70,21 @@ public:
     void OnCloseDocument() override;
 
 private:
+    // The store once the document started, else null.
+    CTermDataBag* Store();
+    const CTermDataBag* Store() const;
+    // True when the store trimmed while taking the bytes.
+    bool Append(const unsigned char* bytes, int length, TermUnit direction);
     void RecordBlock(const unsigned char* bytes, int length, TermUnit direction);
     void OnAppTimer();
 
     CStringStores m_stringStores;
     CStringStoreCmdCenter m_cmdCenterStrings{CStringStoreCmdCenter::kDefaultCount};
-    std::unique_ptr<CTermDataBag> m_pDataBag;
+    // Kept for the document's life and cleared, never replaced, when the document starts anew:
+    // a reader thread may be recording into it at that moment.
+    CTermDataBag m_dataBag;
+    // Set by the first OnNewDocument; a document that never started holds and records nothing.
+    std::atomic<bool> m_bStarted{false};
     bool m_bLoadedFromFile = false;
     std::atomic<bool> m_bRefreshPending{false};
 };

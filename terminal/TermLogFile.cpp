@@ -1,16 +1,12 @@
 // Saving a data store to a terminal log file and loading one back.
 #include "terminal/TermLogFile.h"
 
+#include "platform/sys/CReadFile.h"
 #include "platform/sys/CReplacingFile.h"
-#include "platform/sys/CUniqueFd.h"
 #include "terminal/CTermDataBag.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,25 +24,6 @@ constexpr std::uint64_t kUnitsPerBlock = 16;
 CTermLogResult Failure(EReport report, ECause cause, int error)
 {
     return {report, cause, error};
-}
-
-// Reads until size bytes are in or the file ends; the number read, or -1 with error set.
-ssize_t ReadFull(int fd, unsigned char* buffer, std::size_t size, int& error)
-{
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t got = ::read(fd, buffer + total, size - total);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        total += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(total);
 }
 
 // White space as the C library's scanf sees it.
@@ -146,27 +123,18 @@ CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path)
 
 CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
 {
-    // Non-blocking, so that a FIFO without a writer cannot hang the open.
-    CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file)
-        return Failure(EReport::OpenFailed, ECause::CannotOpen, errno);
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        return Failure(EReport::OpenFailed, ECause::CannotOpen, errno);
     // Only a regular file is a log: a FIFO or a device would give whatever it happens to hold.
-    if (S_ISDIR(info.st_mode))
-        return Failure(EReport::OpenFailed, ECause::CannotOpen, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return Failure(EReport::OpenFailed, ECause::CannotOpen, EINVAL);
+    CReadFile file;
+    if (!file.Open(path))
+        return Failure(EReport::OpenFailed, ECause::CannotOpen, file.LastError());
 
     bag.Clear();
     unsigned char window[kTermLogHeaderWindow];
-    int error = 0;
-    const ssize_t windowSize = ReadFull(file.Get(), window, sizeof window, error);
-    if (windowSize < 0)
-        return LoadFailure(bag, ECause::ReadError, error);
+    std::size_t windowSize = 0;
+    if (!file.Read(window, sizeof window, windowSize))
+        return LoadFailure(bag, ECause::ReadError, file.LastError());
     const CTermLogHeader header =
-        ParseTermLogHeader({reinterpret_cast<const char*>(window), static_cast<std::size_t>(windowSize)});
+        ParseTermLogHeader({reinterpret_cast<const char*>(window), windowSize});
     // An empty file, or one written by another program or version, opens as an empty terminal.
     if (!header.matched)
         return {};
@@ -179,14 +147,12 @@ CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
     // store can keep.
     const auto announced = static_cast<std::uint64_t>(header.count);
     const std::uint64_t fileUnits =
-        info.st_size > static_cast<off_t>(header.dataOffset)
-            ? static_cast<std::uint64_t>(info.st_size - static_cast<off_t>(header.dataOffset)) / 2
-            : 0;
+        file.Size() > header.dataOffset ? (file.Size() - header.dataOffset) / 2 : 0;
     bag.Reserve(static_cast<std::uint32_t>(
         std::min({announced, fileUnits, std::uint64_t{CTermDataBag::MAX_UNITS}})));
 
-    if (::lseek(file.Get(), static_cast<off_t>(header.dataOffset), SEEK_SET) < 0)
-        return LoadFailure(bag, ECause::ReadError, errno);
+    if (!file.Seek(header.dataOffset))
+        return LoadFailure(bag, ECause::ReadError, file.LastError());
 
     // Whole 16-unit blocks are taken until the announced count is reached, so a file with
     // more data than announced gives up to 15 units more; a trailing odd byte is dropped.
@@ -195,15 +161,15 @@ CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
     std::vector<TermUnit> units(kChunkUnits);
     for (std::uint64_t added = 0; added < wanted;) {
         const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, 2 * (wanted - added)));
-        const ssize_t got = ReadFull(file.Get(), bytes.data(), ask, error);
-        if (got < 0)
-            return LoadFailure(bag, ECause::ReadError, error);
-        const std::size_t count = static_cast<std::size_t>(got) / 2;
+        std::size_t got = 0;
+        if (!file.Read(bytes.data(), ask, got))
+            return LoadFailure(bag, ECause::ReadError, file.LastError());
+        const std::size_t count = got / 2;
         for (std::size_t i = 0; i < count; ++i)
             units[i] = static_cast<TermUnit>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         bag.AddUnits(units.data(), static_cast<std::uint32_t>(count));
         added += count;
-        if (static_cast<std::size_t>(got) < ask)
+        if (got < ask)
             break;
     }
     return {};

@@ -54,7 +54,8 @@ CTermLogHeader ParseTermLogHeader(std::string_view window);
 
 // Writes the units that bag holds at the moment of the call to path. The file there is replaced
 // only by a complete new one: after a failure it is as it was. A symbolic link stays and its
-// file is replaced; a folder is refused with EISDIR, any other file that is not a regular one
+// file is replaced, unless another user's link in a shared sticky folder (EACCES, see
+// CReplacingFile); a folder is refused with EISDIR, any other file that is not a regular one
 // (a FIFO, a device) with EINVAL.
 CTermLogResult SaveTermLogFile(const CTermDataBag& bag, const std::string& path);
 // Clears bag and fills it from path. A file without a recognisable header (an empty one, one of

@@ -21,6 +21,26 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the link at path, described by info, may be followed. Resolving links here must not
+// grant more than an open of the path would: in a folder that is sticky and writable by all
+// (/tmp) another user may plant a link to a file of ours, which a save would then replace. Such
+// a link is followed only when it belongs to this user or to the folder's owner.
+bool MayFollowLink(const std::string& path, const struct stat& info, int& error)
+{
+    if (info.st_uid == ::geteuid())
+        return true;
+    struct stat folder {};
+    if (::stat(FolderOf(path).c_str(), &folder) != 0) {
+        error = errno;
+        return false;
+    }
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kShared) != kShared || info.st_uid == folder.st_uid)
+        return true;
+    error = EACCES;
+    return false;
+}
+
 // Follows symbolic links from path to the name of the file they end at, which need not exist
 // (a dangling link names the file to be created). exists tells whether it does; then info
 // describes it.
@@ -43,6 +63,8 @@ bool ResolveLinks(std::string path, std::string& resolved, struct stat& info, bo
             resolved = std::move(path);
             return true;
         }
+        if (!MayFollowLink(path, info, error))
+            return false;
         char link[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
         if (length < 0) {

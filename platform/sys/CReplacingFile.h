@@ -17,10 +17,12 @@ public:
     CReplacingFile(const CReplacingFile&) = delete;
     CReplacingFile& operator=(const CReplacingFile&) = delete;
 
-    // Follows a symbolic link to the file it names, so that the link stays. A target that
-    // exists and is not a regular file is refused: EISDIR for a folder, EINVAL for anything
-    // else (a FIFO, a device, a socket). False with LastError() when the target is refused or
-    // the temporary file cannot be created.
+    // Follows a symbolic link to the file it names, so that the link stays. A link in a sticky
+    // folder that all may write is followed only when it belongs to this user or to the
+    // folder's owner (else EACCES): nobody else's link may lead a save to another file. A
+    // target that exists and is not a regular file is refused: EISDIR for a folder, EINVAL for
+    // anything else (a FIFO, a device, a socket). False with LastError() when the target is
+    // refused or the temporary file cannot be created.
     bool Open(const std::string& path);
     // Writes all of data or fails with LastError().
     bool Write(const void* data, std::size_t size);

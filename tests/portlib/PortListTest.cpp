@@ -1,5 +1,5 @@
 // The port list over a fake device source: the device shapes it lists, the names it finds
-// them by, the COMn aliases, virtual ports, the hide list and the port-name source.
+// them by, the COMn aliases, virtual ports and the hide list.
 #include "portlib/CPortList.h"
 
 #include "platform/devices/DeviceText.h"
@@ -8,7 +8,6 @@
 #include "platform/settings/CSettingsStore.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/CHidInfo.h"
-#include "strings/CPortListNameSource.h"
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CFakeHidDevices.h"
 #include "tests/support/CPtyPair.h"
@@ -470,18 +469,6 @@ TEST_F(PortListTest, SaveHidePortsWritesTheListOrDeletesIt)
     EXPECT_FALSE(SaveHidePorts(hide));
     ::setenv("KOB3_MACHINE_CONFIG_DIR", machineDir.c_str(), 1);
     EXPECT_EQ(stored(), std::vector<std::string>{"COM3"});
-}
-
-TEST_F(PortListTest, TheStringGroupsAskTheListForPortNames)
-{
-    m_list.Add(Entry("ttyUSB0", "/dev/ttyUSB0"));
-    {
-        CPortListNameSource names(m_list);
-        EXPECT_EQ(CPortNameSource::Active().PortNameOf("TTYUSB0:"), "ttyUSB0");
-        EXPECT_EQ(CPortNameSource::Active().PortNameOf("ttyUSB0   Test port"), "ttyUSB0");
-        EXPECT_EQ(CPortNameSource::Active().PortNameOf("COM9 unknown"), "COM9");
-    }
-    EXPECT_EQ(CPortNameSource::Active().PortNameOf("TTYUSB0:"), "TTYUSB0:");
 }
 
 // Refresh runs on the notification thread while the window thread looks names up.

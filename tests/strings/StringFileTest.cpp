@@ -348,6 +348,16 @@ TEST_F(StringFileTest, FileErrorsNameTheFile)
     EXPECT_EQ(set.GetAt(2).GetString(2), "unsaved");
 }
 
+// The kernel refuses to read this process's memory at address 0, though the file counts as a
+// regular one.
+TEST_F(StringFileTest, AFailedReadStopsTheReadAndSaysWhy)
+{
+    CStringStores set;
+    EXPECT_FALSE(set.ReadFile("/proc/self/mem"));
+    EXPECT_EQ(set.GetFileError(),
+              std::string("An error occurred while reading /proc/self/mem.\n") + std::strerror(EIO));
+}
+
 // A disk that is full after 4 KB, made by a file size limit: the write fails and says so, and
 // the file written before is still whole, with no temporary file beside it.
 TEST_F(StringFileTest, AFailedWriteKeepsThePreviousFile)

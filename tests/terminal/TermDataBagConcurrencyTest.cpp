@@ -91,6 +91,7 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
     std::atomic<bool> writing{true};
     std::atomic<std::uint64_t> badLines{0};
     std::atomic<std::uint64_t> badStarts{0};
+    std::atomic<std::uint64_t> badMarks{0};
     std::atomic<std::uint64_t> linesRead{0};
 
     // The writers start once the reader has been round once, so the reads overlap the writes
@@ -100,8 +101,15 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
     ASSERT_TRUE(reader.Start([&] {
         std::vector<TermUnit> line(5000);
         std::uint64_t round = 0;
+        CTermDataBag::CUnitMark seen;
         do {
             ++round;
+            // Within one trim generation the store only grows, as a view relies on.
+            const CTermDataBag::CUnitMark mark = bag.GetUnitMark();
+            if (mark.trimGeneration < seen.trimGeneration
+                || (mark.trimGeneration == seen.trimGeneration && mark.unitCount < seen.unitCount))
+                ++badMarks;
+            seen = mark;
             if (bag.GetLineStart(0) != 0)
                 ++badStarts;
             const std::uint32_t count = bag.GetLineCount();
@@ -143,12 +151,15 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
 
     EXPECT_EQ(badLines.load(), 0u);
     EXPECT_EQ(badStarts.load(), 0u);
+    EXPECT_EQ(badMarks.load(), 0u);
     EXPECT_GT(linesRead.load(), 0u);
 
     std::vector<TermUnit> units(bag.GetUnitCount());
     ASSERT_EQ(bag.GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())), units.size());
     if (rxUnits + txUnits <= CTermDataBag::MAX_UNITS) {
         EXPECT_EQ(units.size(), rxUnits + txUnits) << "nothing lost without trimming";
+    } else {
+        EXPECT_GT(bag.GetTrimGeneration(), 0u);
     }
     ExpectTailOf(units, DIR_RX, rxUnits, RxUnit);
     ExpectTailOf(units, DIR_TX, txUnits, TxUnit);

@@ -44,7 +44,7 @@ TEST(TermDataBagTest, EmptyStoreHasOneEmptyLine)
 }
 
 // Every case is fed three ways: unit by unit alternating the direction (so that line ends are
-// split over calls and directions), and as one batch.
+// split over calls and directions), as one batch of units, and as bytes of one direction.
 TEST(TermDataBagTest, LinesEndOnCrLfAndCrLf)
 {
     struct Case {
@@ -70,12 +70,19 @@ TEST(TermDataBagTest, LinesEndOnCrLfAndCrLf)
         for (TermUnit unit : units)
             EXPECT_FALSE(single.AddUnit(unit));
         CTermDataBag batch;
-        batch.AddUnits(units.data(), static_cast<std::uint32_t>(units.size()));
-        for (const CTermDataBag* bag : {&single, &batch}) {
+        EXPECT_FALSE(batch.AddUnits(units.data(), static_cast<std::uint32_t>(units.size())));
+        CTermDataBag bytes;
+        EXPECT_FALSE(bytes.AddBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                    static_cast<std::uint32_t>(c.bytes.size()), DIR_TX));
+        for (const CTermDataBag* bag : {&single, &batch, &bytes}) {
             EXPECT_EQ(LineStarts(*bag), c.starts);
             EXPECT_EQ(bag->GetLastLine(), c.starts.size() - 1);
             EXPECT_EQ(bag->GetUnitCount(), units.size());
         }
+        std::vector<TermUnit> stored(c.bytes.size());
+        bytes.GetUnits(0, stored.data(), static_cast<std::uint32_t>(stored.size()));
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            EXPECT_EQ(stored[i], static_cast<unsigned char>(c.bytes[i]) | DIR_TX) << i;
     }
 }
 
@@ -175,6 +182,68 @@ TEST(TermDataBagTest, TheUnitLimitDropsWholeLinesWhereItCan)
     EXPECT_EQ(bag.GetUnitCount(), CTermDataBag::MAX_UNITS);
     EXPECT_TRUE(bag.AddUnit(DIR_RX | 'x'));
     EXPECT_EQ(bag.GetUnitCount(), 1048576u);
+}
+
+TEST(TermDataBagTest, BlockAppendsTellWhetherTheyTrimmedAnywhereAndEachTrimCounts)
+{
+    struct CCase {
+        const char* m_what;
+        std::string m_bytes;
+        bool m_trims;
+    } cases[] = {
+        {"no line end", "AB", false},
+        {"a line end on the last byte", "AB\n", true},
+        {"a line end on the first byte", "\nAB", true},
+    };
+    // One line short of the line limit: the next line end trims.
+    const std::vector<TermUnit> lineEnds(CTermDataBag::MAX_LINES - 1, DIR_RX | kLf);
+    for (const CCase& test : cases) {
+        for (const bool asBytes : {false, true}) {
+            SCOPED_TRACE(std::string(test.m_what) + (asBytes ? ", as bytes" : ", as units"));
+            CTermDataBag bag;
+            ASSERT_FALSE(
+                bag.AddUnits(lineEnds.data(), static_cast<std::uint32_t>(lineEnds.size())));
+            const std::uint32_t generation = bag.GetTrimGeneration();
+            std::vector<TermUnit> units;
+            for (const char c : test.m_bytes)
+                units.push_back(static_cast<unsigned char>(c) | DIR_TX);
+            const auto count = static_cast<std::uint32_t>(units.size());
+            const bool trimmed =
+                asBytes ? bag.AddBytes(reinterpret_cast<const unsigned char*>(test.m_bytes.data()),
+                                       count, DIR_TX)
+                        : bag.AddUnits(units.data(), count);
+            EXPECT_EQ(trimmed, test.m_trims);
+            EXPECT_EQ(bag.GetTrimGeneration(), generation + (test.m_trims ? 1 : 0));
+        }
+    }
+}
+
+// A view that saw the store before a trim may see more units afterwards than it saw then: only
+// the generation in its mark tells it that what it drew has moved.
+TEST(TermDataBagTest, TheUnitMarkTellsATrimThatGrewAgainFromGrowth)
+{
+    CTermDataBag bag;
+    AddPlain(bag, CTermDataBag::MAX_UNITS - 2);
+    const CTermDataBag::CUnitMark first = bag.GetUnitMark();
+    EXPECT_EQ(first.unitCount, CTermDataBag::MAX_UNITS - 2);
+    AddPlain(bag, 1);
+    const CTermDataBag::CUnitMark seen = bag.GetUnitMark();
+    EXPECT_EQ(seen.trimGeneration, first.trimGeneration) << "growth alone keeps it";
+    EXPECT_EQ(seen.unitCount, first.unitCount + 1);
+
+    const std::vector<TermUnit> two(2, DIR_RX | 'y');
+    EXPECT_TRUE(bag.AddUnits(two.data(), 2)) << "the unit limit is passed inside the block";
+    AddPlain(bag, seen.unitCount + 1 - bag.GetUnitCount());
+    const CTermDataBag::CUnitMark now = bag.GetUnitMark();
+    EXPECT_GT(now.unitCount, seen.unitCount);
+    EXPECT_EQ(now.trimGeneration, seen.trimGeneration + 1);
+    EXPECT_EQ(bag.GetTrimGeneration(), now.trimGeneration);
+
+    bag.Clear();
+    EXPECT_EQ(bag.GetUnitMark().trimGeneration, seen.trimGeneration + 2);
+    EXPECT_EQ(bag.GetUnitMark().unitCount, 0u);
+    bag.Clear();
+    EXPECT_EQ(bag.GetTrimGeneration(), seen.trimGeneration + 3) << "an empty store's Clear counts";
 }
 
 // A CR that completes a 2,097,151-unit store takes its whole line with it; the LF that follows

@@ -15,6 +15,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +172,29 @@ TEST_F(TermDocFileTest, FailuresShowTheStandardReportWithPathAndCause)
         EXPECT_EQ(OpenDocumentCount(), 1u);
         EXPECT_EQ(CAppTimer::Instance().Deliver(ResourceIds::kCmdAppTimer), ticked);
     }
+}
+
+// A link another user planted in a folder all may write, such as /tmp, must not lead the save
+// to a file of ours: it is refused with the standard report. Root gives the link another owner.
+TEST_F(TermDocFileTest, ASaveThroughAnotherUsersLinkInASharedFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link another owner needs root";
+    const std::string target = m_dir.File("mine.kob");
+    WriteFile(target, "old");
+    const std::string shared = m_dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string link = shared + "/trace.kob";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), ::geteuid() + 4321, static_cast<gid_t>(-1)), 0);
+
+    CTermDoc* doc = OpenTrace();
+    EXPECT_FALSE(doc->DoSave(link));
+    EXPECT_EQ(m_boxes.m_texts, std::vector<std::string>{"The document could not be saved as " +
+                                                        link + ".\nPermission denied."});
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_TRUE(doc->GetPathName().empty());
 }
 
 TEST_F(TermDocFileTest, AFileOfAnotherProgramOpensAsAnEmptyTerminalWithoutAMessage)

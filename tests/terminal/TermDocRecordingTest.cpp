@@ -9,7 +9,9 @@
 #include "terminal/CHintTermView.h"
 #include "terminal/CTermDoc.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -143,7 +145,7 @@ TEST(TermDocRecordingTest, TheSendingViewIsUpdatedWhenTheStoreTrimsDuringTheCall
     }
 }
 
-TEST(TermDocRecordingTest, WithoutAStoreRecordingRecordsNothingAndReadingGivesZero)
+TEST(TermDocRecordingTest, BeforeItStartsRecordingRecordsNothingAndReadingGivesZero)
 {
     CTermDoc doc;
     doc.SetAutoDelete(false);
@@ -159,6 +161,8 @@ TEST(TermDocRecordingTest, WithoutAStoreRecordingRecordsNothingAndReadingGivesZe
     EXPECT_EQ(doc.GetLineCount(), 0u);
     EXPECT_EQ(doc.GetLineStart(0), 0u);
     EXPECT_EQ(doc.GetCaretLine(), 0u);
+    EXPECT_EQ(doc.GetUnitMark().unitCount, 0u);
+    EXPECT_EQ(doc.GetUnitMark().trimGeneration, 0u);
 }
 
 TEST(TermDocRecordingTest, TheReadAccessFollowsTheStoreAndDeleteContentsEmptiesIt)
@@ -172,9 +176,56 @@ TEST(TermDocRecordingTest, TheReadAccessFollowsTheStoreAndDeleteContentsEmptiesI
     TermUnit line[8] = {};
     ASSERT_EQ(doc.GetLine(1, line, 8), 2u);
     EXPECT_EQ(line[0], 'A' | DIR_RX);
+    const CTermDataBag::CUnitMark seen = doc.GetUnitMark();
+    EXPECT_EQ(seen.unitCount, 6u);
     doc.DeleteContents();
     EXPECT_EQ(doc.GetUnitCount(), 0u);
     EXPECT_EQ(doc.GetLineCount(), 1u);
+    EXPECT_GT(doc.GetUnitMark().trimGeneration, seen.trimGeneration)
+        << "the views must redraw everything";
+}
+
+// The store stays while the document starts anew and is cleared under its lock, so a reader
+// thread that records meanwhile never writes into a store that is gone, and every block is in
+// the store whole or not at all. Run under ThreadSanitizer this also checks the hand-over.
+TEST(TermDocRecordingTest, AReaderThreadRecordsWhileTheDocumentStartsAnew)
+{
+    CTwoViewDoc fixture;
+    CTermDoc& doc = fixture.m_doc;
+    const std::string block = "OK 0123456789\r\n";
+    const auto blockSize = static_cast<std::uint32_t>(block.size());
+    std::atomic<bool> recording{true};
+    std::atomic<std::uint64_t> recorded{0};
+    std::thread reader([&] {
+        while (recording.load()) {
+            doc.RecordRxBlock(Bytes(block.c_str()), -1);
+            recorded.fetch_add(1);
+        }
+    });
+    constexpr int kStarts = 100;
+    int overlapped = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        // Each start comes after the reader recorded since the one before, bounded in time.
+        const std::uint64_t before = recorded.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (recorded.load() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        overlapped += recorded.load() != before;
+        EXPECT_TRUE(doc.OnNewDocument());
+        EXPECT_EQ(doc.GetUnitCount() % blockSize, 0u);
+    }
+    recording = false;
+    reader.join();
+    EXPECT_EQ(overlapped, kStarts);
+
+    const std::vector<TermUnit> units = StoredUnits(doc);
+    ASSERT_EQ(units.size() % blockSize, 0u);
+    EXPECT_EQ(doc.GetLineCount(), units.size() / blockSize + 1);
+    const std::vector<TermUnit> expected = Units(block, DIR_RX);
+    for (std::size_t first = 0; first < units.size(); first += blockSize) {
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), units.begin() + first))
+            << "block at " << first;
+    }
 }
 
 TEST(TermDocRefreshTest, BlocksRecordedOnAReaderThreadReachTheViewsAtTheNextTick)

@@ -146,6 +146,60 @@ TEST_F(ReplacingFileTest, SymbolicLinksStayAndTheirFileIsReplaced)
     EXPECT_EQ(Names(), (std::set<std::string>{"absolute", "chain", "dangling", "logs", "relative"}));
 }
 
+// Another user may plant a link in a sticky folder that all may write (/tmp), pointing at a file
+// of ours: such a link is followed only when it belongs to us or to the folder's owner. Root may
+// give a link any owner with lchown; the tests run as root.
+TEST_F(ReplacingFileTest, ALinkInASharedStickyFolderIsFollowedOnlyWhenItsOwnerIsTrusted)
+{
+    const uid_t me = ::geteuid();
+    const uid_t other = me + 4321;
+    if (me != 0)
+        GTEST_SKIP() << "giving links and folders another owner needs root";
+    const std::string target = m_dir.File("mine.kob");
+    struct CCase {
+        const char* m_what;
+        unsigned m_folderMode;
+        uid_t m_folderOwner;
+        uid_t m_linkOwner;
+        bool m_followed;
+    } cases[] = {
+        {"another user's link in a shared folder", 01777, me, other, false},
+        {"another user's link in another user's shared folder", 01777, other + 1, other, false},
+        {"my link in a shared folder", 01777, other, me, true},
+        {"the folder owner's link", 01777, other, other, true},
+        {"another user's link in a folder that is not sticky", 0777, me, other, true},
+        {"another user's link in a sticky folder not all may write", 01775, me, other, true},
+    };
+    int n = 0;
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.m_what);
+        WriteBytes(target, "old");
+        const std::string folder = m_dir.File("shared" + std::to_string(n++));
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), test.m_folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), test.m_folderMode), 0);
+        const std::string link = folder + "/trace.kob";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), test.m_linkOwner, static_cast<gid_t>(-1)), 0);
+
+        CReplacingFile file;
+        EXPECT_EQ(file.Open(link), test.m_followed);
+        if (test.m_followed) {
+            ASSERT_TRUE(file.Write("new", 3));
+            ASSERT_TRUE(file.Commit()) << file.LastError();
+            EXPECT_EQ(ReadBytes(target), "new");
+        } else {
+            EXPECT_EQ(file.LastError(), EACCES);
+            EXPECT_FALSE(file.Commit());
+            EXPECT_EQ(ReadBytes(target), "old");
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link itself is never replaced";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    EXPECT_EQ(Names().count("mine.kob"), 1u);
+    EXPECT_EQ(Names().size(), std::size(cases) + 1) << "no temporary file is left";
+}
+
 TEST_F(ReplacingFileTest, TargetsThatAreNotRegularFilesAreRefused)
 {
     const std::string fifo = m_dir.File("fifo");

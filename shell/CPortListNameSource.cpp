@@ -1,5 +1,5 @@
 // The port list behind the string groups' port names.
-#include "strings/CPortListNameSource.h"
+#include "shell/CPortListNameSource.h"
 
 #include "portlib/CPortList.h"
 
