@@ -4,6 +4,7 @@
 
 #include "platform/devices/CDeviceSource.h"
 #include "platform/devices/CUdevDeviceSource.h"
+#include "platform/devices/TtyNodes.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/CDeviceChangeHandler.h"
@@ -19,7 +20,8 @@
 #include "portlib/PortEvents.h"
 #include "resources/ResourceIds.h"
 
-#include <strings.h>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -27,7 +29,9 @@ constexpr std::uint32_t kWriteTotalConstantMs = 5000;
 
 bool EqualIgnoringCase(const std::string& first, const std::string& second)
 {
-    return strcasecmp(first.c_str(), second.c_str()) == 0;
+    return std::ranges::equal(first, second, [](unsigned char a, unsigned char b) {
+        return std::tolower(a) == std::tolower(b);
+    });
 }
 
 bool IsOffline(int state)

@@ -1,7 +1,7 @@
 // inotify on /dev and on the virtual ports' folders.
 #include "platform/devices/CVirtualPortWatcher.h"
 
-#include "platform/devices/VirtualPorts.h"
+#include "platform/devices/TtyNodes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,8 +7,7 @@
 //   [VirtualPorts]
 //   Paths=/tmp/vports/*, /dev/ttyV0
 // A path the user types that names a tty character device is a virtual port as well.
-// Whether a node is a tty is told by its device numbers and /proc/tty/drivers; no node is
-// opened.
+// Whether a node is a tty is told by TtyNodes.h.
 
 #include "platform/devices/CDeviceRecord.h"
 
@@ -34,26 +33,3 @@ void EnumerateVirtualPorts(const std::vector<std::string>& patterns,
 // The record of a typed path: nothing unless it is absolute, free of control characters and
 // names a tty character device now.
 std::optional<CDeviceRecord> VirtualPortRecord(const std::string& path);
-
-// One line of /proc/tty/drivers: a tty driver's device numbers.
-struct CTtyDriverRange {
-    std::string name;
-    unsigned major = 0;
-    unsigned firstMinor = 0;
-    unsigned lastMinor = 0;
-    std::string type; // "serial", "pty:slave", "pty:master", "console", "system:/dev/tty", ...
-};
-
-std::vector<CTtyDriverRange> ParseTtyDrivers(std::string_view text);
-
-struct CTtyNodeInfo {
-    std::string driver;
-    // The node's device numbers belong to a kernel device in sysfs, which the udev
-    // enumeration lists anyway; false for pseudo-terminals and other purely virtual ttys.
-    bool hasKernelDevice = false;
-};
-
-// What the node at path (links followed) is as a port: nothing unless it is a character
-// device of a tty driver that serves ports (not the console, /dev/tty, /dev/ptmx or pty
-// masters).
-std::optional<CTtyNodeInfo> InspectTtyNode(const std::string& path);

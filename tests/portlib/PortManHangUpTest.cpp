@@ -1,7 +1,7 @@
 // A device that hangs up is a departure: a virtual port whose owning program is killed (socat
 // leaves its links behind), a USB converter whose node hangs up before its removal event.
 // The manager goes off line once and follows the path to the device's return.
-#include "platform/devices/VirtualPorts.h"
+#include "platform/devices/TtyNodes.h"
 #include "portlib/PortEvents.h"
 #include "tests/portlib/CPortManFixture.h"
 #include "tests/support/CChildProgram.h"

@@ -1,5 +1,6 @@
 // Virtual ports: the settings entry, the glob expansion and the tty check by device numbers.
 #include "platform/devices/VirtualPorts.h"
+#include "platform/devices/TtyNodes.h"
 
 #include "platform/settings/CSettingsStore.h"
 #include "tests/support/CPtyPair.h"
