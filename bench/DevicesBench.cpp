@@ -25,9 +25,17 @@ std::vector<CRawDevice> FakeTree(int count)
         usb.product = "USB Serial Port";
         usb.portPath = "1-" + std::to_string(i / 4 + 1) + "." + std::to_string(i % 4 + 1);
         switch (i % 4) {
-        case 0: devices.push_back(CFakeDeviceSource::UsbTty("ttyUSB" + std::to_string(i), "ftdi_sio", usb)); break;
-        case 1: devices.push_back(CFakeDeviceSource::UsbTty("ttyACM" + std::to_string(i), "cdc_acm", usb)); break;
-        case 2: devices.push_back(CFakeDeviceSource::UsbHidraw("hidraw" + std::to_string(i), usb)); break;
+        case 0:
+            devices.push_back(
+                CFakeDeviceSource::UsbTty("ttyUSB" + std::to_string(i), "ftdi_sio", usb));
+            break;
+        case 1:
+            devices.push_back(
+                CFakeDeviceSource::UsbTty("ttyACM" + std::to_string(i), "cdc_acm", usb));
+            break;
+        case 2:
+            devices.push_back(CFakeDeviceSource::UsbHidraw("hidraw" + std::to_string(i), usb));
+            break;
         default: devices.push_back(CFakeDeviceSource::UsbBulkInterface(usb)); break;
         }
     }

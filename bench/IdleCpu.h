@@ -15,8 +15,8 @@ inline void MeasureIdleCpu(benchmark::State& state)
     const auto cpuMicroseconds = [] {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
-               usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+               usage.ru_stime.tv_usec;
     };
     long spent = 0;
     for (auto _ : state) {
@@ -24,6 +24,6 @@ inline void MeasureIdleCpu(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         spent += cpuMicroseconds() - before;
     }
-    state.counters["cpu_us_per_s"] =
-        benchmark::Counter(static_cast<double>(spent) * 2 / static_cast<double>(state.iterations()));
+    state.counters["cpu_us_per_s"] = benchmark::Counter(static_cast<double>(spent) * 2 /
+                                                        static_cast<double>(state.iterations()));
 }

@@ -27,9 +27,15 @@ public:
             usb.portPath = "1-" + std::to_string(i / 4 + 1) + "." + std::to_string(i % 4 + 1);
             usb.address = i + 2;
             switch (i % 5) {
-            case 0: devices.push_back(CFakeDeviceSource::UsbTty("ttyUSB" + n, "ftdi_sio", usb)); break;
-            case 1: devices.push_back(CFakeDeviceSource::UsbTty("ttyACM" + n, "cdc_acm", usb)); break;
-            case 2: devices.push_back(CFakeDeviceSource::SerialTty("ttyS" + n, "serial8250")); break;
+            case 0:
+                devices.push_back(CFakeDeviceSource::UsbTty("ttyUSB" + n, "ftdi_sio", usb));
+                break;
+            case 1:
+                devices.push_back(CFakeDeviceSource::UsbTty("ttyACM" + n, "cdc_acm", usb));
+                break;
+            case 2:
+                devices.push_back(CFakeDeviceSource::SerialTty("ttyS" + n, "serial8250"));
+                break;
             case 3: {
                 devices.push_back(CFakeDeviceSource::UsbHidraw("hidraw" + n, usb));
                 // Half of them serial-emulation devices, half keyboards that are not listed.

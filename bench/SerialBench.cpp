@@ -185,7 +185,12 @@ void BM_IdlePortCpu(benchmark::State& state)
     }
     SetSerialDeviceMaker({});
 }
-BENCHMARK(BM_IdlePortCpu)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdlePortCpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -145,7 +145,8 @@ void BM_LogFileLoad(benchmark::State& state)
     }
     CTermDataBag bag;
     for (auto _ : state) {
-        if (!LoadTermLogFile(bag, path).Succeeded() || bag.GetUnitCount() != CTermDataBag::MAX_UNITS)
+        if (!LoadTermLogFile(bag, path).Succeeded() ||
+            bag.GetUnitCount() != CTermDataBag::MAX_UNITS)
             state.SkipWithError("load failed");
     }
     std::filesystem::remove(path);

@@ -162,10 +162,8 @@ bool CComm2::WaitDevice(bool forWrite, int timeoutMs)
         if (result.index == 0)
             return Fail(ECANCELED);
         return true;
-    case EWaitOutcome::Timeout:
-        return Fail(ETIMEDOUT);
-    case EWaitOutcome::Failed:
-        break;
+    case EWaitOutcome::Timeout: return Fail(ETIMEDOUT);
+    case EWaitOutcome::Failed: break;
     }
     return Fail(result.error);
 }
@@ -192,13 +190,14 @@ int CComm2::ReadLocked(unsigned char* buffer, int count, const CCommTimeouts& ti
                               timeouts.readTotalMultiplier == 0 && timeouts.readTotalConstant == 0;
     const bool firstByteOnly =
         timeouts.readInterval == kMaxDword && timeouts.readTotalMultiplier == kMaxDword;
-    const long long totalMs = firstByteOnly
-        ? timeouts.readTotalConstant
-        : TotalLimitMs(timeouts.readTotalMultiplier, timeouts.readTotalConstant, count);
-    const bool useInterval = !firstByteOnly && timeouts.readInterval != 0 &&
-                             timeouts.readInterval != kMaxDword;
+    const long long totalMs = firstByteOnly ? timeouts.readTotalConstant
+                                            : TotalLimitMs(timeouts.readTotalMultiplier,
+                                                           timeouts.readTotalConstant, count);
+    const bool useInterval =
+        !firstByteOnly && timeouts.readInterval != 0 && timeouts.readInterval != kMaxDword;
     // Beyond the int range a wait would count as one without limit.
-    const int intervalMs = static_cast<int>(std::min<std::uint32_t>(timeouts.readInterval, 0x7fffffff));
+    const int intervalMs =
+        static_cast<int>(std::min<std::uint32_t>(timeouts.readInterval, 0x7fffffff));
     const long long startMs = NowMs();
     int got = 0;
     for (;;) {
@@ -282,7 +281,8 @@ bool CComm2::WaitForDsr(long long deadlineMs)
             return FailFromDevice();
         if (!m_pDevice->CanSampleLineState() || (status & kMsDsrOn))
             return true;
-        const int stepMs = deadlineMs < 0 ? kLineSampleMs : std::min(kLineSampleMs, MsUntil(deadlineMs));
+        const int stepMs =
+            deadlineMs < 0 ? kLineSampleMs : std::min(kLineSampleMs, MsUntil(deadlineMs));
         if (stepMs == 0)
             return Fail(ETIMEDOUT);
         if (m_hAbort.Wait(stepMs))
@@ -414,15 +414,11 @@ int CComm2::GetErrorMessageId() const
     if (errors == 0) {
         switch (m_lastError) {
         case EBUSY:
-        case EWOULDBLOCK:
-            return kDeviceInUse;
+        case EWOULDBLOCK: return kDeviceInUse;
         case EACCES:
-        case EPERM:
-            return kPortPermissionDenied;
-        case EINVAL:
-            return kParametersNotSupported;
-        default:
-            return kComPortNotOpened;
+        case EPERM: return kPortPermissionDenied;
+        case EINVAL: return kParametersNotSupported;
+        default: return kComPortNotOpened;
         }
     }
     if (errors & kCeMode)

@@ -5,8 +5,7 @@
 CHKLM::CHKLM(std::string keyName, std::string appName)
     : m_keyName(std::move(keyName)), m_appName(std::move(appName)),
       m_store(MachineSettingsPath(m_keyName), CSettingsStore::EWriteMode::Immediate)
-{
-}
+{}
 
 std::string CHKLM::OpenBaseKey() const
 {

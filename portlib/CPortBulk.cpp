@@ -14,7 +14,8 @@ CPortBulk::~CPortBulk()
 }
 
 bool CPortBulk::Open(const std::string& deviceName, CPortDataCallback* pDataCallback,
-                     unsigned readChunk, CPortEventCallback* pEventCallback, std::uint32_t eventMask)
+                     unsigned readChunk, CPortEventCallback* pEventCallback,
+                     std::uint32_t eventMask)
 {
     // The reader that OpenDevice starts keeps the chunk it begins with.
     m_readChunk = readChunk;
@@ -122,7 +123,8 @@ CIoResult CPortBulk::ReadTransfer(std::size_t capacity, int timeoutMs, const uns
         }
         m_bReadPending = true;
     }
-    const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest), CWaitItem::Of(m_pDevice->ReadEvent())};
+    const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest),
+                               CWaitItem::Of(m_pDevice->ReadEvent())};
     const CWaitResult waited = WaitForAny(items, timeoutMs);
     if (waited.outcome == EWaitOutcome::Timeout)
         return {EIoOutcome::Timeout};

@@ -166,7 +166,8 @@ void CPortHidBase::DeliverLengthPrefixed(const unsigned char* data, unsigned cou
 {
     if (count <= payloadOffset)
         return;
-    DeliverOrKeep(data + payloadOffset, std::min<unsigned>(data[lengthOffset], count - payloadOffset));
+    DeliverOrKeep(data + payloadOffset,
+                  std::min<unsigned>(data[lengthOffset], count - payloadOffset));
 }
 
 CIoResult CPortHidBase::SetFeature(std::span<const std::uint8_t> report)

@@ -71,8 +71,8 @@ void CPortHidSurePosSio::FetchData()
     if (declared <= kLengthBias)
         return;
     // Only bytes the device sent count, whatever its length byte claims.
-    const std::size_t length = std::min<std::size_t>(declared - kLengthBias,
-                                                     std::min(result.length, kDataReportBytes) - kPayloadOffset);
+    const std::size_t length = std::min<std::size_t>(
+        declared - kLengthBias, std::min(result.length, kDataReportBytes) - kPayloadOffset);
     const unsigned char* payload = m_dataReport.data() + kPayloadOffset;
     if (!HasDataCallback()) {
         m_pRing->Put(payload, static_cast<int>(length));

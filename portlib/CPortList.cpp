@@ -36,8 +36,7 @@ std::string LowerCase(std::string_view text)
 
 CPortList::CPortList(CDeviceSource& source, const CSettingsStore& settings)
     : m_source(source), m_settings(settings), m_pLoopback(std::make_unique<CLoopbackPort>())
-{
-}
+{}
 
 CPortList::~CPortList() = default;
 

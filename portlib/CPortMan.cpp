@@ -51,8 +51,7 @@ CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned 
                    bool ownNotifyThread)
     : CPortMan(pReceiver, eventMsg, dataMsg, ownNotifyThread, ThePortList(), SystemDeviceSource(),
                UserSettings())
-{
-}
+{}
 
 CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned dataMsg,
                    bool ownNotifyThread, CPortList& portList, CDeviceSource& deviceSource,
@@ -73,10 +72,9 @@ CPortMan::CPortMan(CPortMessageReceiver* pReceiver, unsigned eventMsg, unsigned 
     // Last: from here on device events reach the manager; they wait for the lock until the
     // handler is in place.
     CPortManLock::CGuard guard(m_lock);
-    auto pHandler = ownNotifyThread
-                        ? std::make_unique<CDeviceChangeHandler>(this, deviceSource,
-                                                                 ConfiguredVirtualPorts(settings))
-                        : std::make_unique<CDeviceChangeHandler>(this);
+    auto pHandler = ownNotifyThread ? std::make_unique<CDeviceChangeHandler>(
+                                          this, deviceSource, ConfiguredVirtualPorts(settings))
+                                    : std::make_unique<CDeviceChangeHandler>(this);
     std::lock_guard hangUp(m_hangUpLock);
     m_pDeviceChangeHandler = std::move(pHandler);
 }
@@ -478,11 +476,9 @@ bool CPortMan::ClearDtr()
 int CPortMan::OnDeviceChange(EDeviceChange change, const std::string& devicePath)
 {
     switch (change) {
-    case EDeviceChange::Arrived:
-        return HandleDeviceEvent(devicePath, true);
+    case EDeviceChange::Arrived: return HandleDeviceEvent(devicePath, true);
     case EDeviceChange::RemovalPending:
-    case EDeviceChange::RemovalComplete:
-        return HandleDeviceEvent(devicePath, false);
+    case EDeviceChange::RemovalComplete: return HandleDeviceEvent(devicePath, false);
     }
     return 0;
 }

@@ -19,9 +19,9 @@ CCommTimeouts ReturnAtOnce()
 } // namespace
 
 CPortUsbBase::CPortUsbBase(CDcb* pOwner)
-    : CPort(pOwner), m_usbTimeouts(ReturnAtOnce()), m_pRing(std::make_unique<CRxRing>(kDefaultRingBytes))
-{
-}
+    : CPort(pOwner), m_usbTimeouts(ReturnAtOnce()),
+      m_pRing(std::make_unique<CRxRing>(kDefaultRingBytes))
+{}
 
 CPortUsbBase::~CPortUsbBase() = default;
 
@@ -116,7 +116,8 @@ std::uint32_t CPortUsbBase::ReaderRun()
     const unsigned chunk = std::max(1u, m_readChunk.load());
     while (!IsStopRequested()) {
         const std::uint32_t interval = m_intervalTimer;
-        const int timeoutMs = interval == kMaxDword ? -1 : static_cast<int>(std::min(interval, 0x7FFFFFFFu));
+        const int timeoutMs =
+            interval == kMaxDword ? -1 : static_cast<int>(std::min(interval, 0x7FFFFFFFu));
         const unsigned char* data = nullptr;
         const CIoResult read = ReadTransfer(chunk, timeoutMs, data);
         switch (read.outcome) {
@@ -124,11 +125,8 @@ std::uint32_t CPortUsbBase::ReaderRun()
             if (read.length > 0)
                 DeliverInput(data, static_cast<unsigned>(read.length));
             break;
-        case EIoOutcome::Timeout:
-            OnIntervalTimer();
-            break;
-        case EIoOutcome::Stopped:
-            return 0;
+        case EIoOutcome::Timeout: OnIntervalTimer(); break;
+        case EIoOutcome::Stopped: return 0;
         case EIoOutcome::Pending:
         case EIoOutcome::Gone:
         case EIoOutcome::Failed: {

@@ -18,12 +18,9 @@ CCommTimeouts DefaultTimeouts()
 } // namespace
 
 CRxRing::CRxRing(int capacity)
-    : m_timeouts(DefaultTimeouts()),
-      m_capacity(std::max(capacity, 0)),
-      m_free(m_capacity),
+    : m_timeouts(DefaultTimeouts()), m_capacity(std::max(capacity, 0)), m_free(m_capacity),
       m_pData(new (std::nothrow) unsigned char[static_cast<std::size_t>(m_capacity) + 1])
-{
-}
+{}
 
 bool CRxRing::IsValid() const
 {
@@ -63,7 +60,8 @@ bool CRxRing::Resize(int capacity)
 {
     if (capacity <= 0)
         return false;
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity) + 1]);
+    std::unique_ptr<unsigned char[]> data(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity) + 1]);
     if (!data)
         return false;
     std::lock_guard lock(m_lock);
@@ -144,14 +142,16 @@ void CRxRing::WaitFor(int count)
         // Data that came since the caller looked would not set the event any more.
         if (m_bInterrupted || FillLevelLocked() >= count)
             return;
-        const std::uint64_t total = static_cast<std::uint64_t>(m_timeouts.readTotalConstant) +
-                                    static_cast<std::uint64_t>(count) * m_timeouts.readTotalMultiplier;
+        const std::uint64_t total =
+            static_cast<std::uint64_t>(m_timeouts.readTotalConstant) +
+            static_cast<std::uint64_t>(count) * m_timeouts.readTotalMultiplier;
         m_waitTotal = static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0x7FFFFFFF));
         if (m_timeouts.readInterval == kMaxDword) {
             m_intervalLeft = 0;
         } else {
             m_intervalLeft = m_timeouts.readInterval;
-            m_waitTotal = std::max(m_waitTotal, std::min<std::uint32_t>(m_intervalLeft, 0x7FFFFFFF));
+            m_waitTotal =
+                std::max(m_waitTotal, std::min<std::uint32_t>(m_intervalLeft, 0x7FFFFFFF));
         }
         m_wakeLevel = count;
         waitMs = m_waitTotal;

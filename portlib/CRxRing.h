@@ -41,7 +41,8 @@ public:
     void WaitFor(int count);
     int ReadByteWait();
     int ReadWait(unsigned char* buffer, int count);
-    // Spends elapsed ms of the interval budget; true (and the waiting reader woken) when it ran out.
+    // Spends elapsed ms of the interval budget; true (and the waiting reader woken) when it ran
+    // out.
     bool IntervalTick(std::uint32_t elapsedMs);
 
     // The port closed: a waiting reader wakes, and reads return at once until Resume.

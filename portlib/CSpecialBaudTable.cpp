@@ -39,7 +39,7 @@ bool CSpecialBaudTable::SetFactor(std::string_view portName, double factor)
 }
 
 bool CSpecialBaudTable::SetPair(std::string_view portName, int index, std::uint32_t applicationRate,
-                             std::uint32_t hardwareRate)
+                                std::uint32_t hardwareRate)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).SetPair(index, applicationRate, hardwareRate);
@@ -59,7 +59,7 @@ bool CSpecialBaudTable::GetFactor(std::string_view portName, double* pFactor)
 }
 
 bool CSpecialBaudTable::GetPair(std::string_view portName, int index,
-                             std::uint32_t* pApplicationRate, std::uint32_t* pHardwareRate)
+                                std::uint32_t* pApplicationRate, std::uint32_t* pHardwareRate)
 {
     std::lock_guard lock(m_mutex);
     return RecordLocked(portName).GetPair(index, pApplicationRate, pHardwareRate);

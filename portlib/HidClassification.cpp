@@ -45,8 +45,7 @@ const CHidDeviceId kHidComFixedParameterDevices[] = {
     {0, 0},
 };
 
-bool MatchesDeviceTable(const CHidDeviceId* table, std::uint16_t vendorId,
-                        std::uint16_t productId)
+bool MatchesDeviceTable(const CHidDeviceId* table, std::uint16_t vendorId, std::uint16_t productId)
 {
     for (; table->vendorId != 0; ++table) {
         if (table->vendorId == vendorId && table->productId == productId)
@@ -63,11 +62,10 @@ bool MatchesDeviceTable(const CHidDeviceId* table, const CHidInfo& info)
 
 bool HasPosCollection(const CHidInfo& info)
 {
-    return std::any_of(info.m_caps.linkNodes.begin(), info.m_caps.linkNodes.end(),
-                       [](const CHidLinkNode& node) {
-                           return node.usagePage == kPosCollectionPage &&
-                                  node.usage == kPosCollectionUsage;
-                       });
+    return std::any_of(
+        info.m_caps.linkNodes.begin(), info.m_caps.linkNodes.end(), [](const CHidLinkNode& node) {
+            return node.usagePage == kPosCollectionPage && node.usage == kPosCollectionUsage;
+        });
 }
 
 bool IsHidComDevice(const CHidInfo& info)
@@ -116,20 +114,17 @@ std::string HidDisplayName(EHidPortClass portClass, const CHidInfo& info)
         return generic && !info.m_secondName.empty() ? info.m_secondName : info.m_product;
     };
     switch (portClass) {
-    case EHidPortClass::HidCom:
-        return info.m_product + " HidCom - " + info.m_serial;
+    case EHidPortClass::HidCom: return info.m_product + " HidCom - " + info.m_serial;
     case EHidPortClass::HidPos: {
         std::string middle = " HidPos";
         if (!info.m_interfaceNumber.empty())
             middle += " " + info.m_interfaceNumber;
         return nameFrom("HID POS") + middle + " - " + info.m_serial;
     }
-    case EHidPortClass::SurePosSio:
-        return info.m_product + " SurePosSio - " + info.m_serial;
+    case EHidPortClass::SurePosSio: return info.m_product + " SurePosSio - " + info.m_serial;
     case EHidPortClass::SurePosFlash:
         return nameFrom("Usage =") + " SurePosFlash - " + info.m_serial;
-    case EHidPortClass::None:
-        break;
+    case EHidPortClass::None: break;
     }
     return std::string();
 }
@@ -137,15 +132,11 @@ std::string HidDisplayName(EHidPortClass portClass, const CHidInfo& info)
 std::uint32_t HidKindBits(EHidPortClass portClass)
 {
     switch (portClass) {
-    case EHidPortClass::HidCom:
-        return PK_HIDCOM;
-    case EHidPortClass::HidPos:
-        return PK_HIDPOS;
-    case EHidPortClass::SurePosSio:
-        return PK_SUREPOSSIO;
+    case EHidPortClass::HidCom: return PK_HIDCOM;
+    case EHidPortClass::HidPos: return PK_HIDPOS;
+    case EHidPortClass::SurePosSio: return PK_SUREPOSSIO;
     case EHidPortClass::SurePosFlash:
-    case EHidPortClass::None:
-        break;
+    case EHidPortClass::None: break;
     }
     return 0;
 }

@@ -21,8 +21,7 @@ extern const CHidDeviceId kSurePosSioDevices[];
 // HidCom devices whose line parameters are fixed.
 extern const CHidDeviceId kHidComFixedParameterDevices[];
 
-bool MatchesDeviceTable(const CHidDeviceId* table, std::uint16_t vendorId,
-                        std::uint16_t productId);
+bool MatchesDeviceTable(const CHidDeviceId* table, std::uint16_t vendorId, std::uint16_t productId);
 // False also when the attributes could not be read.
 bool MatchesDeviceTable(const CHidDeviceId* table, const CHidInfo& info);
 

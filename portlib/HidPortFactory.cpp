@@ -9,16 +9,11 @@
 std::unique_ptr<CPortHidBase> CreateHidPort(EHidPortClass portClass, CDcb* pOwner)
 {
     switch (portClass) {
-    case EHidPortClass::HidCom:
-        return std::make_unique<CPortHidCom>(pOwner);
-    case EHidPortClass::HidPos:
-        return std::make_unique<CPortHidPos>(pOwner);
-    case EHidPortClass::SurePosSio:
-        return std::make_unique<CPortHidSurePosSio>(pOwner);
-    case EHidPortClass::SurePosFlash:
-        return std::make_unique<CPortHidSurePosFlash>(pOwner);
-    case EHidPortClass::None:
-        break;
+    case EHidPortClass::HidCom: return std::make_unique<CPortHidCom>(pOwner);
+    case EHidPortClass::HidPos: return std::make_unique<CPortHidPos>(pOwner);
+    case EHidPortClass::SurePosSio: return std::make_unique<CPortHidSurePosSio>(pOwner);
+    case EHidPortClass::SurePosFlash: return std::make_unique<CPortHidSurePosFlash>(pOwner);
+    case EHidPortClass::None: break;
     }
     return nullptr;
 }

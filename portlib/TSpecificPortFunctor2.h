@@ -8,7 +8,8 @@ class TSpecificPortFunctor2 final : public CPortFunctor2<R, A1, A2> {
 public:
     using CMember = R (T::*)(A1, A2);
 
-    TSpecificPortFunctor2(CMember member, T* pReceiver) : m_member(member), m_pReceiver(pReceiver) {}
+    TSpecificPortFunctor2(CMember member, T* pReceiver) : m_member(member), m_pReceiver(pReceiver)
+    {}
 
     R operator()(A1 first, A2 second) override { return (m_pReceiver->*m_member)(first, second); }
 

@@ -10,14 +10,10 @@ using CItem = CMenuItemResource;
 constexpr CItem kSeparatorItem{};
 
 constexpr CItem kFileMain[] = {
-    {kCmdFileNew, "&New"},
-    {kCmdFileOpen, "&Open..."},
-    kSeparatorItem,
-    {kCmdFilePrintSetup, "P&rint Setup..."},
-    kSeparatorItem,
-    {kCmdFileMruFirst, "Recent File"},
-    kSeparatorItem,
-    {kCmdAppExit, "E&xit"},
+    {kCmdFileNew, "&New"}, {kCmdFileOpen, "&Open..."},
+    kSeparatorItem,        {kCmdFilePrintSetup, "P&rint Setup..."},
+    kSeparatorItem,        {kCmdFileMruFirst, "Recent File"},
+    kSeparatorItem,        {kCmdAppExit, "E&xit"},
 };
 constexpr CItem kViewMain[] = {
     {kCmdMask7Bit, "Mask to &7 Bit"},
@@ -56,7 +52,7 @@ constexpr CItem kWindowMain[] = {
 };
 constexpr CItem kHelpMain[] = {{kCmdAppAbout, "&About ..."}};
 constexpr CItem kMenuMain[] = {
-    {0, "&File", kFileMain},       {0, "&View", kViewMain}, {0, "&Options", kOptionsMain},
+    {0, "&File", kFileMain},     {0, "&View", kViewMain}, {0, "&Options", kOptionsMain},
     {0, "&Window", kWindowMain}, {0, "&Help", kHelpMain},
 };
 
@@ -152,7 +148,7 @@ constexpr CItem kHelpTerm[] = {
     {kCmdAppAbout, "&About..."},
 };
 constexpr CItem kMenuTerm[] = {
-    {0, "&File", kFileTerm},       {0, "&Edit", kEditTerm},     {0, "&View", kViewTerm},
+    {0, "&File", kFileTerm},       {0, "&Edit", kEditTerm},      {0, "&View", kViewTerm},
     {0, "&Options", kOptionsTerm}, {0, "Strings", kStringsTerm}, {0, "&Window", kWindowTerm},
     {0, "&Help", kHelpTerm},
 };
@@ -192,7 +188,7 @@ constexpr CItem kViewSpy[] = {
 };
 constexpr CItem kOptionsSpy[] = {{kCmdPortOptions, "&Com port options..."}};
 constexpr CItem kMenuSpy[] = {
-    {0, "&File", kFileSpy},       {0, "&Edit", kEditSpy},     {0, "&View", kViewSpy},
+    {0, "&File", kFileSpy},       {0, "&Edit", kEditSpy},      {0, "&View", kViewSpy},
     {0, "&Options", kOptionsSpy}, {0, "&Window", kWindowTerm}, {0, "&Help", kHelpTerm},
 };
 

@@ -122,7 +122,7 @@ constexpr unsigned CmdComPort(unsigned number)
 }
 
 // Commands of the prepared strings: the editing dialog, sending, groups, string files.
-inline constexpr unsigned kCmdInspectStrings = 32778; // the string bar's first button
+inline constexpr unsigned kCmdInspectStrings = 32778;     // the string bar's first button
 inline constexpr unsigned kCmdTermInspectStrings = 32877; // the same, in the terminal's menu
 inline constexpr unsigned kCmdSendStringFirst = 32779;
 inline constexpr unsigned kCmdSendStringLast = 32801;

@@ -36,8 +36,9 @@ std::span<const CEntry> SortedEntries()
 const CEntry* Find(unsigned id)
 {
     const auto entries = SortedEntries();
-    const auto found = std::lower_bound(entries.begin(), entries.end(), id,
-                                        [](const CEntry& e, unsigned key) { return e.first < key; });
+    const auto found =
+        std::lower_bound(entries.begin(), entries.end(), id,
+                         [](const CEntry& e, unsigned key) { return e.first < key; });
     return found != entries.end() && found->first == id ? &*found : nullptr;
 }
 

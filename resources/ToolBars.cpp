@@ -15,8 +15,8 @@ constexpr unsigned kPorts[] = {
     CmdComPort(6), CmdComPort(7), CmdComPort(8), kSeparator,    kCmdSelectPort,
 };
 constexpr unsigned kTools[] = {
-    kCmdNewTerminal, kCmdNewSpyWindow, kSeparator,   kCmdCommandCenter, kSeparator,
-    kCmdEditCopy,    kSeparator,       kCmdCrToCrLf, kCmdEchoMode,      kCmdToggleRts,
+    kCmdNewTerminal, kCmdNewSpyWindow, kSeparator,      kCmdCommandCenter, kSeparator,
+    kCmdEditCopy,    kSeparator,       kCmdCrToCrLf,    kCmdEchoMode,      kCmdToggleRts,
     kCmdToggleDtr,   kSeparator,       kCmdPortOptions,
 };
 

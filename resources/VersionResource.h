@@ -10,8 +10,8 @@ struct CVersionValue {
 };
 
 struct CVersionBlock {
-    unsigned language;  // 1033: English (United States)
-    unsigned codePage;  // 1200: Unicode
+    unsigned language; // 1033: English (United States)
+    unsigned codePage; // 1200: Unicode
     std::span<const CVersionValue> values;
 };
 

@@ -10,8 +10,8 @@ using namespace ResourceIds;
 
 // The prompt pane, then the panes that the active terminal fills.
 constexpr unsigned kStatusPanes[] = {
-    kSeparator, kPaneStringGroup, kPanePort, kPaneBaudRate,
-    kPaneLineFormat, kPaneCts, kPaneDsr, kPaneFlowControl,
+    kSeparator,      kPaneStringGroup, kPanePort, kPaneBaudRate,
+    kPaneLineFormat, kPaneCts,         kPaneDsr,  kPaneFlowControl,
 };
 
 struct CToolBarLayout {

@@ -7,10 +7,8 @@
 #include <system_error>
 #include <utility>
 
-CShutdownSignals::CShutdownSignals(std::function<void()> onSignal)
-    : m_onSignal(std::move(onSignal))
-{
-}
+CShutdownSignals::CShutdownSignals(std::function<void()> onSignal) : m_onSignal(std::move(onSignal))
+{}
 
 CShutdownSignals::~CShutdownSignals() = default;
 

@@ -67,8 +67,8 @@ CGuid CGuid::Create()
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
 
     CGuid guid;
-    guid.m_data1 = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16
-                   | std::uint32_t{bytes[2]} << 8 | bytes[3];
+    guid.m_data1 = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                   std::uint32_t{bytes[2]} << 8 | bytes[3];
     guid.m_data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
     guid.m_data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
     for (std::size_t i = 0; i < guid.m_data4.size(); ++i)

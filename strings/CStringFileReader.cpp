@@ -83,8 +83,7 @@ CStringFileReader::EResult CStringFileReader::Read(const std::string& path,
     bool headerRead = false;
     for (;;) {
         switch (input.ReadLine(m_line)) {
-        case ELineResult::End:
-            return EResult::Read;
+        case ELineResult::End: return EResult::Read;
         case ELineResult::Error:
             m_errorText =
                 StringFileErrorText(ResourceIds::kStringFileReadError, path, file.LastError());
@@ -92,8 +91,7 @@ CStringFileReader::EResult CStringFileReader::Read(const std::string& path,
         case ELineResult::TooLong:
             m_errorText = StringFileErrorText(ResourceIds::kStringFileLineTooLong, path);
             return EResult::Stopped;
-        case ELineResult::Line:
-            break;
+        case ELineResult::Line: break;
         }
         if (!headerRead) {
             headerRead = true;

@@ -13,9 +13,9 @@ public:
     using CLineParser = std::function<bool(std::string_view line)>;
 
     enum class EResult {
-        Read,       // also a file without one of the two header lines, which reads as empty
-        NotOpened,  // nothing was read; also for a path that is not a regular file
-        Stopped,    // a read error, a line too long or one the parser refused
+        Read,      // also a file without one of the two header lines, which reads as empty
+        NotOpened, // nothing was read; also for a path that is not a regular file
+        Stopped,   // a read error, a line too long or one the parser refused
     };
 
     // ErrorText tells why a read was not done.

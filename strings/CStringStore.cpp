@@ -9,8 +9,7 @@
 CStringStore::CStringStore(int count)
     : m_count(std::max(count, 1)), m_strings(static_cast<std::size_t>(m_count)),
       m_labels(static_cast<std::size_t>(m_count))
-{
-}
+{}
 
 std::string CStringStore::GetString(int index) const
 {
@@ -61,8 +60,8 @@ void CStringStore::RenewGuid()
 bool CStringStore::IsEmpty() const
 {
     const auto empty = [](const std::string& text) { return text.empty(); };
-    return std::all_of(m_strings.begin() + 1, m_strings.end(), empty)
-           && std::all_of(m_labels.begin() + 1, m_labels.end(), empty);
+    return std::all_of(m_strings.begin() + 1, m_strings.end(), empty) &&
+           std::all_of(m_labels.begin() + 1, m_labels.end(), empty);
 }
 
 bool CStringStore::SaveToRegistry(std::string_view section, CSettingsStore& store) const

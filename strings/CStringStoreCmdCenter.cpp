@@ -80,8 +80,8 @@ std::string CStringStoreCmdCenter::Compose(int index) const
     const CEntry* entry = EntryAt(index);
     if (!entry)
         return {};
-    return entry->prefix + (entry->command.empty() ? m_history.GetCurrent() : entry->command)
-           + entry->postfix;
+    return entry->prefix + (entry->command.empty() ? m_history.GetCurrent() : entry->command) +
+           entry->postfix;
 }
 
 void CStringStoreCmdCenter::Clear()

@@ -241,8 +241,8 @@ bool CStringStores::SaveToRegistry(std::string_view section, CSettingsStore& sto
 
 void CStringStores::LoadFromRegistry(std::string_view section, const CSettingsStore& store)
 {
-    const int olderSections = std::clamp(store.GetInt(section, "Size", kDefaultOlderSections), 0,
-                                         kMaxOlderSections);
+    const int olderSections =
+        std::clamp(store.GetInt(section, "Size", kDefaultOlderSections), 0, kMaxOlderSections);
     for (int i = 1; i <= olderSections; ++i) {
         const std::string older = OlderSection(section, i);
         if (!store.SectionExists(older))

@@ -57,8 +57,7 @@ bool SplitStringFileLine(std::string_view line, std::string_view& value, std::st
     return true;
 }
 
-bool MatchStringFilePattern(std::string_view text, std::string_view pattern,
-                            std::span<int> numbers)
+bool MatchStringFilePattern(std::string_view text, std::string_view pattern, std::span<int> numbers)
 {
     std::size_t read = 0;
     std::size_t pos = 0;

@@ -214,11 +214,12 @@ bool CTermDoc::DoSave(std::string_view pathName, bool replace)
     if (!pathName.empty())
         return CDocument::DoSave(pathName, replace);
     CWinApp* app = CWinApp::Instance();
-    std::string name = GetPathName().empty() ? "Kob" + std::string(kTermLogExtension) : GetPathName();
-    if (!app || !app->GetDocManager().PromptForFileName(
-                    name, ResourceIds::kSaveFileTitle,
-                    kPromptHideReadOnly | kPromptPathMustExist | kPromptOverwrite, false,
-                    GetDocTemplate()))
+    std::string name =
+        GetPathName().empty() ? "Kob" + std::string(kTermLogExtension) : GetPathName();
+    if (!app || !app->GetDocManager().PromptForFileName(name, ResourceIds::kSaveFileTitle,
+                                                        kPromptHideReadOnly | kPromptPathMustExist |
+                                                            kPromptOverwrite,
+                                                        false, GetDocTemplate()))
         return false;
     return CDocument::DoSave(WithTermLogExtension(name), replace);
 }

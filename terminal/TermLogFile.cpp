@@ -160,7 +160,8 @@ CTermLogResult LoadTermLogFile(CTermDataBag& bag, const std::string& path)
     std::vector<unsigned char> bytes(kChunkBytes);
     std::vector<TermUnit> units(kChunkUnits);
     for (std::uint64_t added = 0; added < wanted;) {
-        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, 2 * (wanted - added)));
+        const std::size_t ask =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, 2 * (wanted - added)));
         std::size_t got = 0;
         if (!file.Read(bytes.data(), ask, got))
             return LoadFailure(bag, ECause::ReadError, file.LastError());

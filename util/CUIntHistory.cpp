@@ -5,9 +5,7 @@
 
 #include <algorithm>
 
-CUIntHistory::CUIntHistory(unsigned initialValue) : m_values{initialValue}
-{
-}
+CUIntHistory::CUIntHistory(unsigned initialValue) : m_values{initialValue} {}
 
 int CUIntHistory::Add(unsigned value)
 {
@@ -29,6 +27,5 @@ void CUIntHistory::Load(std::string_view section, const CSettingsStore& store)
         return;
     for (int i = 0; i < count; ++i)
         Add(static_cast<unsigned>(store.GetInt(section, NumberedText("item%03i", i), 0)));
-    Add(static_cast<unsigned>(
-        store.GetInt(section, "current", static_cast<int>(GetCurrent()))));
+    Add(static_cast<unsigned>(store.GetInt(section, "current", static_cast<int>(GetCurrent()))));
 }

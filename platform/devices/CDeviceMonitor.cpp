@@ -14,8 +14,7 @@ constexpr int kUeventsPerTurn = 64;
 CDeviceMonitor::CDeviceMonitor(CDeviceSource& source, std::vector<std::string> virtualPorts,
                                CCallback callback)
     : m_source(source), m_virtualPorts(std::move(virtualPorts)), m_callback(std::move(callback))
-{
-}
+{}
 
 CDeviceMonitor::~CDeviceMonitor()
 {

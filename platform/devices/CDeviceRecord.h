@@ -19,8 +19,8 @@ struct CUsbParent {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::uint16_t version = 0; // bcdDevice
-    std::string serial;       // empty when the device has none
-    std::string manufacturer; // string descriptors, empty when missing
+    std::string serial;        // empty when the device has none
+    std::string manufacturer;  // string descriptors, empty when missing
     std::string product;
     std::string portPath;     // bus and hub ports, the kernel's name of the device: "1-1.2"
     int interfaceNumber = -1; // -1 when the record is not on one interface
@@ -33,8 +33,8 @@ struct CHidParent {
     std::uint32_t busType = 0; // BUS_USB (3), BUS_BLUETOOTH (5), ...
     std::uint32_t vendorId = 0;
     std::uint32_t productId = 0;
-    std::string name;          // HID_NAME, usually manufacturer and product
-    std::string uniq;          // HID_UNIQ, the serial text; empty when none
+    std::string name; // HID_NAME, usually manufacturer and product
+    std::string uniq; // HID_UNIQ, the serial text; empty when none
     std::vector<std::uint8_t> reportDescriptor;
 };
 
@@ -63,7 +63,7 @@ struct CDeviceRecord {
     // A path from the settings or typed by the user, not a kernel device.
     bool isVirtual = false;
     std::optional<CUsbParent> usb;
-    std::optional<CHidParent> hid;       // hidraw records
+    std::optional<CHidParent> hid; // hidraw records
     // USB interface records: class codes and the first bulk endpoints (address with the
     // direction bit), the pipes 0 and 1 of a bulk port.
     int interfaceClass = -1;

@@ -30,6 +30,6 @@ std::string CDeviceSource::ResolveNode(std::string_view devicePath)
 std::string CDeviceSource::CanonicalNode(const std::string& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                              &std::free);
+                                                               &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
 }

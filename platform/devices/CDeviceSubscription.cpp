@@ -13,8 +13,7 @@ struct CDeviceMonitorHub {
                   [this](EDeviceChange change, const std::string& devicePath) {
                       FanOut(change, devicePath);
                   })
-    {
-    }
+    {}
 
     void FanOut(EDeviceChange change, const std::string& devicePath)
     {

@@ -21,20 +21,20 @@ struct CRawDevice {
     std::string devType;   // "usb_interface" for USB interfaces
     std::string sysName;   // ttyUSB0, hidraw3, 1-1.2:1.0
     std::string sysPath;
-    std::string devNode;   // DEVNAME as a path; empty when the device has none
+    std::string devNode;               // DEVNAME as a path; empty when the device has none
     std::vector<std::string> devLinks; // links udev made (only with a udev database)
     // tty and hidraw: the driver of the nearest parent that has one, the serial core's
     // "port" and "ctrl" layers skipped; USB interfaces: their own driver. Empty for ttys
     // without a real device behind them (virtual consoles, pty masters).
     std::string driver;
-    CRawAttributes attributes;   // the device's own: "type" of a serial-core tty
-    std::string portNumber;      // "port_number" of a USB-serial port; empty elsewhere
-    CRawAttributes hid;          // uevent of the HID parent: HID_ID, HID_NAME, HID_UNIQ
+    CRawAttributes attributes; // the device's own: "type" of a serial-core tty
+    std::string portNumber;    // "port_number" of a USB-serial port; empty elsewhere
+    CRawAttributes hid;        // uevent of the HID parent: HID_ID, HID_NAME, HID_UNIQ
     std::vector<std::uint8_t> reportDescriptor;
-    CRawAttributes usbInterface; // bInterfaceNumber, bInterfaceClass, ..., interface
-    CRawAttributes usbDevice;    // idVendor, idProduct, bcdDevice, serial, manufacturer,
-                                 // product, busnum, devnum
-    std::string usbDeviceName;   // the USB device's kernel name, its port path: "1-1.2"
-    std::string usbDeviceNode;   // its node: /dev/bus/usb/001/004
+    CRawAttributes usbInterface;         // bInterfaceNumber, bInterfaceClass, ..., interface
+    CRawAttributes usbDevice;            // idVendor, idProduct, bcdDevice, serial, manufacturer,
+                                         // product, busnum, devnum
+    std::string usbDeviceName;           // the USB device's kernel name, its port path: "1-1.2"
+    std::string usbDeviceNode;           // its node: /dev/bus/usb/001/004
     std::vector<CRawEndpoint> endpoints; // USB interfaces
 };

@@ -30,11 +30,10 @@ using CDevicePtr = std::unique_ptr<udev_device, CUnref<udev_device_unref>>;
 using CMonitorPtr = std::unique_ptr<udev_monitor, CUnref<udev_monitor_unref>>;
 
 constexpr const char* kSubsystems[] = {"tty", "hidraw", "usb"};
-constexpr const char* kInterfaceAttributes[] = {"bInterfaceNumber", "bInterfaceClass",
-                                                "bInterfaceSubClass", "bInterfaceProtocol",
-                                                "interface"};
-constexpr const char* kUsbDeviceAttributes[] = {"idVendor", "idProduct", "bcdDevice", "serial",
-                                                "manufacturer", "product", "busnum", "devnum"};
+constexpr const char* kInterfaceAttributes[] = {
+    "bInterfaceNumber", "bInterfaceClass", "bInterfaceSubClass", "bInterfaceProtocol", "interface"};
+constexpr const char* kUsbDeviceAttributes[] = {"idVendor",     "idProduct", "bcdDevice", "serial",
+                                                "manufacturer", "product",   "busnum",    "devnum"};
 constexpr const char* kTtyAttributes[] = {"type"};
 constexpr const char* kHidProperties[] = {"HID_ID", "HID_NAME", "HID_UNIQ"};
 // Parents a tty may sit below before its driver's device; deeper chains are not ports.
@@ -143,7 +142,8 @@ CRawDevice ReadRawDevice(udev_device* device)
             raw.portNumber = Text(udev_device_get_sysattr_value(parent, "port_number"));
     }
     if (raw.subsystem == "hidraw")
-        if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr)) {
+        if (udev_device* hid =
+                udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr)) {
             for (const char* name : kHidProperties)
                 if (const char* value = udev_device_get_property_value(hid, name))
                     raw.hid[name] = value;
@@ -151,7 +151,8 @@ CRawDevice ReadRawDevice(udev_device* device)
                 ReadSysfsFile(Text(udev_device_get_syspath(hid)) + "/report_descriptor");
             raw.reportDescriptor.assign(descriptor.begin(), descriptor.end());
         }
-    if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
+    if (udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
         ReadAttributes(usb, kUsbDeviceAttributes, raw.usbDevice);
         raw.usbDeviceName = Text(udev_device_get_sysname(usb));
         raw.usbDeviceNode = Text(udev_device_get_devnode(usb));
@@ -169,8 +170,7 @@ class CUdevUeventSource final : public CUeventSource {
 public:
     CUdevUeventSource(CUdevPtr udev, CMonitorPtr monitor)
         : m_udev(std::move(udev)), m_monitor(std::move(monitor))
-    {
-    }
+    {}
 
     int Fd() const override { return udev_monitor_get_fd(m_monitor.get()); }
 
@@ -220,7 +220,8 @@ bool CUdevDeviceSource::Enumerate(std::vector<CDeviceRecord>& records)
         return false;
     }
     udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
+    {
         // A device that vanished since the scan gives no object and is skipped.
         const CDevicePtr device(
             udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));

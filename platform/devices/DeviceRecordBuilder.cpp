@@ -129,8 +129,7 @@ std::optional<CDeviceRecord> BuildHidraw(const CRawDevice& raw)
     // HID_ID is "bus:vendor:product" in hex: "0003:0000046D:0000C52B".
     const std::string_view id = Find(raw.hid, "HID_ID");
     const std::size_t first = id.find(':');
-    const std::size_t second =
-        first == std::string_view::npos ? first : id.find(':', first + 1);
+    const std::size_t second = first == std::string_view::npos ? first : id.find(':', first + 1);
     if (second != std::string_view::npos) {
         hid.busType = ParseNumber<std::uint32_t>(id.substr(0, first), 16).value_or(0);
         hid.vendorId =
@@ -182,7 +181,8 @@ std::optional<CDeviceRecord> BuildUsbInterface(const CRawDevice& raw)
     }
     if (record.nodePath.empty())
         return std::nullopt;
-    record.interfaceClass = ParseNumber<int>(Find(raw.usbInterface, "bInterfaceClass"), 16).value_or(-1);
+    record.interfaceClass =
+        ParseNumber<int>(Find(raw.usbInterface, "bInterfaceClass"), 16).value_or(-1);
     record.interfaceSubClass =
         ParseNumber<int>(Find(raw.usbInterface, "bInterfaceSubClass"), 16).value_or(-1);
     record.interfaceProtocol =

@@ -63,7 +63,8 @@ std::vector<CTtyDriverRange> ParseTtyDrivers(std::string_view text)
             !ParseUnsigned(minorText.substr(0, dash), range.firstMinor))
             continue;
         range.lastMinor = range.firstMinor;
-        if (dash != std::string::npos && !ParseUnsigned(minorText.substr(dash + 1), range.lastMinor))
+        if (dash != std::string::npos &&
+            !ParseUnsigned(minorText.substr(dash + 1), range.lastMinor))
             continue;
         range.name = words[0];
         drivers.push_back(std::move(range));
@@ -85,8 +86,8 @@ std::optional<CTtyNodeInfo> InspectTtyNode(const std::string& path)
             return std::nullopt;
         CTtyNodeInfo info;
         info.driver = range.name;
-        const std::string sysfsDevice = "/sys/dev/char/" + std::to_string(major) + ":" +
-                                        std::to_string(minor) + "/device";
+        const std::string sysfsDevice =
+            "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) + "/device";
         info.hasKernelDevice = ::access(sysfsDevice.c_str(), F_OK) == 0;
         return info;
     }

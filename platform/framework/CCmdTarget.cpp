@@ -56,8 +56,7 @@ bool CCmdTarget::OnCmdMsg(unsigned id, ECmdMsg kind, CCmdUI* ui)
             return true;
         }
         return false;
-    case ECmdMsg::HasHandler:
-        return m_commands.contains(id) || FindCommandRange(id) != nullptr;
+    case ECmdMsg::HasHandler: return m_commands.contains(id) || FindCommandRange(id) != nullptr;
     }
     return false;
 }

@@ -81,8 +81,8 @@ bool CDocManager::PromptForFileName(std::string& fileName, unsigned titleId, uns
     QStringList nameFilters;
     for (const CFileFilter& filter : GetFileFilters(docTemplate, defaultExtension)) {
         // Qt reads the patterns from the parentheses; "*" is its spelling of all files.
-        const QString pattern = filter.m_pattern == "*.*" ? QStringLiteral("*")
-                                                          : QString::fromLatin1(filter.m_pattern);
+        const QString pattern =
+            filter.m_pattern == "*.*" ? QStringLiteral("*") : QString::fromLatin1(filter.m_pattern);
         const QString name = QString::fromLatin1(filter.m_name).section(QStringLiteral(" ("), 0, 0);
         nameFilters << QStringLiteral("%1 (%2)").arg(name, pattern);
     }

@@ -135,9 +135,9 @@ bool CDocument::DoSave(std::string_view pathName, bool replace)
         newName = m_pathName;
         if (newName.empty() && m_pDocTemplate)
             newName = m_title + m_pDocTemplate->GetDocString(CMultiDocTemplate::kFilterExt);
-        if (!app || !app->GetDocManager().PromptForFileName(newName, ResourceIds::kSaveFileTitle,
-                                                           kPromptOverwrite, false,
-                                                           m_pDocTemplate))
+        if (!app ||
+            !app->GetDocManager().PromptForFileName(newName, ResourceIds::kSaveFileTitle,
+                                                    kPromptOverwrite, false, m_pDocTemplate))
             return false;
     }
     if (!OnSaveDocument(newName))

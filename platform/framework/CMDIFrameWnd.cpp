@@ -201,13 +201,11 @@ void CMDIFrameWnd::UpdatePanes(const CRoute& route)
     }
 }
 
-bool CMDIFrameWnd::OnWindowMessage(unsigned message, std::uintptr_t wParam,
-                                   std::intptr_t lParam, std::intptr_t& result)
+bool CMDIFrameWnd::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                                   std::intptr_t& result)
 {
     switch (message) {
-    case kWmCommand:
-        result = ExecuteCommand(static_cast<unsigned>(wParam)) ? 1 : 0;
-        return true;
+    case kWmCommand: result = ExecuteCommand(static_cast<unsigned>(wParam)) ? 1 : 0; return true;
     case kWmIdleUpdateCmdUI:
     case kWmKickIdle:
         UpdateCommandStates();
@@ -268,8 +266,8 @@ void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
     for (QAction* entry : entries)
         delete entry;
     entries.clear();
-    const CRecentFileList* list = CWinApp::Instance() ? CWinApp::Instance()->GetRecentFileList()
-                                                      : nullptr;
+    const CRecentFileList* list =
+        CWinApp::Instance() ? CWinApp::Instance()->GetRecentFileList() : nullptr;
     const std::size_t count = list ? list->GetCount() : 0;
     placeholder->setVisible(count == 0);
     for (std::size_t index = 0; index < count; ++index) {

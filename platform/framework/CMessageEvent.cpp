@@ -11,8 +11,7 @@
 
 CMessageEvent::CMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
     : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam)
-{
-}
+{}
 
 QEvent::Type CMessageEvent::EventType()
 {

@@ -12,9 +12,9 @@ class QObject;
 class CCmdTarget;
 
 // Message numbers the framework itself understands.
-inline constexpr unsigned kWmCommand = 0x0111;          // wParam: the command id
-inline constexpr unsigned kWmIdleUpdateCmdUI = 0x0363;  // refresh command states now
-inline constexpr unsigned kWmKickIdle = 0x036A;         // the same, as the dialogs' kick-idle
+inline constexpr unsigned kWmCommand = 0x0111;         // wParam: the command id
+inline constexpr unsigned kWmIdleUpdateCmdUI = 0x0363; // refresh command states now
+inline constexpr unsigned kWmKickIdle = 0x036A;        // the same, as the dialogs' kick-idle
 
 class CMessageEvent : public QEvent {
 public:

@@ -21,8 +21,7 @@ CMultiDocTemplate::CMultiDocTemplate(unsigned resourceId, CDocumentFactory newDo
                                      CFrameFactory newFrame, CViewFactory newView)
     : m_resourceId(resourceId), m_newDocument(std::move(newDocument)),
       m_newFrame(std::move(newFrame)), m_newView(std::move(newView))
-{
-}
+{}
 
 CMultiDocTemplate::~CMultiDocTemplate()
 {
@@ -43,7 +42,7 @@ std::string CMultiDocTemplate::GetDocString(EDocString field) const
 }
 
 CMultiDocTemplate::EConfidence CMultiDocTemplate::MatchDocType(std::string_view pathName,
-                                                                CDocument*& documentOut) const
+                                                               CDocument*& documentOut) const
 {
     documentOut = nullptr;
     const std::string path = FullPathName(pathName);
@@ -112,8 +111,9 @@ CMDIChildWnd* CMultiDocTemplate::CreateNewFrame(CDocument* document)
 
 void CMultiDocTemplate::RemoveDocument(CDocument* document)
 {
-    const auto found = std::find_if(m_documents.begin(), m_documents.end(),
-                                    [document](const auto& owned) { return owned.get() == document; });
+    const auto found =
+        std::find_if(m_documents.begin(), m_documents.end(),
+                     [document](const auto& owned) { return owned.get() == document; });
     if (found == m_documents.end())
         return;
     // Out of the list before it is destroyed, so that its destructor sees a consistent list.

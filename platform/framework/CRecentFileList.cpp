@@ -16,8 +16,7 @@ std::string EntryName(std::size_t index)
 
 CRecentFileList::CRecentFileList(std::string section, std::size_t maxSize)
     : m_section(std::move(section)), m_maxSize(maxSize)
-{
-}
+{}
 
 void CRecentFileList::Add(std::string_view pathName)
 {

@@ -12,9 +12,12 @@ namespace {
 QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
 {
     switch (colorRef) {
-    case CCmdUI::kDefaultTextColor: return pane.palette().color(QPalette::Active, QPalette::WindowText);
-    case CCmdUI::kButtonTextColor: return pane.palette().color(QPalette::Active, QPalette::ButtonText);
-    case CCmdUI::kGrayTextColor: return pane.palette().color(QPalette::Disabled, QPalette::WindowText);
+    case CCmdUI::kDefaultTextColor:
+        return pane.palette().color(QPalette::Active, QPalette::WindowText);
+    case CCmdUI::kButtonTextColor:
+        return pane.palette().color(QPalette::Active, QPalette::ButtonText);
+    case CCmdUI::kGrayTextColor:
+        return pane.palette().color(QPalette::Disabled, QPalette::WindowText);
     default: return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
     }
 }

@@ -86,8 +86,8 @@ void CWinApp::CloseAllDocuments()
 
 void CWinApp::LoadStdProfileSettings(unsigned maxRecentFiles)
 {
-    m_recentFiles = std::make_unique<CRecentFileList>(std::string(kRecentFileSection),
-                                                      maxRecentFiles);
+    m_recentFiles =
+        std::make_unique<CRecentFileList>(std::string(kRecentFileSection), maxRecentFiles);
     m_recentFiles->ReadList(UserSettings());
 }
 

@@ -15,8 +15,8 @@ constexpr std::uint8_t kInput = 0x8, kOutput = 0x9, kCollection = 0xA, kFeature 
                        kEndCollection = 0xC;
 }
 namespace global_tag {
-constexpr std::uint8_t kUsagePage = 0x0, kReportSize = 0x7, kReportId = 0x8,
-                       kReportCount = 0x9, kPush = 0xA, kPop = 0xB, kLastKnown = 0xB;
+constexpr std::uint8_t kUsagePage = 0x0, kReportSize = 0x7, kReportId = 0x8, kReportCount = 0x9,
+                       kPush = 0xA, kPop = 0xB, kLastKnown = 0xB;
 }
 namespace local_tag {
 constexpr std::uint8_t kUsage = 0x0, kUsageMinimum = 0x1;
@@ -88,15 +88,9 @@ bool CHidDescriptorParser::Parse(std::span<const std::uint8_t> descriptor, CHidC
         pos += dataSize;
         const std::uint8_t tag = prefix >> 4;
         switch ((prefix >> 2) & 0x3) {
-        case kMain:
-            ok = MainItem(tag, data, itemOffset, caps);
-            break;
-        case kGlobal:
-            ok = GlobalItem(tag, data, itemOffset);
-            break;
-        case kLocal:
-            LocalItem(tag, data, dataSize);
-            break;
+        case kMain: ok = MainItem(tag, data, itemOffset, caps); break;
+        case kGlobal: ok = GlobalItem(tag, data, itemOffset); break;
+        case kLocal: LocalItem(tag, data, dataSize); break;
         default:
             // Reserved item types are skipped, as the kernel's parser does.
             break;
@@ -119,15 +113,9 @@ bool CHidDescriptorParser::MainItem(std::uint8_t tag, std::uint32_t data, std::s
 {
     bool ok = true;
     switch (tag) {
-    case main_tag::kInput:
-        ok = AddReportBits(kInput, offset);
-        break;
-    case main_tag::kOutput:
-        ok = AddReportBits(kOutput, offset);
-        break;
-    case main_tag::kFeature:
-        ok = AddReportBits(kFeature, offset);
-        break;
+    case main_tag::kInput: ok = AddReportBits(kInput, offset); break;
+    case main_tag::kOutput: ok = AddReportBits(kOutput, offset); break;
+    case main_tag::kFeature: ok = AddReportBits(kFeature, offset); break;
     case main_tag::kCollection: {
         if (m_collectionDepth == kMaxCollectionDepth)
             return Fail(EHidDescriptorError::TooDeep, offset);
@@ -135,15 +123,15 @@ bool CHidDescriptorParser::MainItem(std::uint8_t tag, std::uint32_t data, std::s
         if (caps.linkNodes.size() > 0xFFFF)
             return Fail(EHidDescriptorError::TooManyCollections, offset);
         CHidLinkNode node;
-        node.usagePage = static_cast<std::uint16_t>(m_usageExtended ? m_usage >> 16
-                                                                    : m_globals.usagePage);
+        node.usagePage =
+            static_cast<std::uint16_t>(m_usageExtended ? m_usage >> 16 : m_globals.usagePage);
         node.usage = static_cast<std::uint16_t>(m_usage);
         node.collectionType = static_cast<std::uint8_t>(data);
         node.parent = m_collectionDepth == 0 ? 0 : m_openNodes[m_collectionDepth - 1];
         const auto index = static_cast<std::uint16_t>(caps.linkNodes.size());
         m_openNodes[m_collectionDepth++] = index;
-        if (!m_haveApplication && m_collectionDepth == 1
-            && node.collectionType == kApplicationCollection) {
+        if (!m_haveApplication && m_collectionDepth == 1 &&
+            node.collectionType == kApplicationCollection) {
             m_haveApplication = true;
             caps.usagePage = node.usagePage;
             caps.usage = node.usage;
@@ -170,15 +158,9 @@ bool CHidDescriptorParser::MainItem(std::uint8_t tag, std::uint32_t data, std::s
 bool CHidDescriptorParser::GlobalItem(std::uint8_t tag, std::uint32_t data, std::size_t offset)
 {
     switch (tag) {
-    case global_tag::kUsagePage:
-        m_globals.usagePage = data;
-        break;
-    case global_tag::kReportSize:
-        m_globals.reportSize = data;
-        break;
-    case global_tag::kReportCount:
-        m_globals.reportCount = data;
-        break;
+    case global_tag::kUsagePage: m_globals.usagePage = data; break;
+    case global_tag::kReportSize: m_globals.reportSize = data; break;
+    case global_tag::kReportCount: m_globals.reportCount = data; break;
     case global_tag::kReportId:
         if (data == 0 || data > 0xFF)
             return Fail(EHidDescriptorError::BadReportId, offset);

@@ -18,8 +18,7 @@ CHidOpener::FOpen& CurrentOpener()
 
 } // namespace
 
-std::unique_ptr<CHidDevice> CHidOpener::Open(const std::string& path, EHidAccess access,
-                                             int& error)
+std::unique_ptr<CHidDevice> CHidOpener::Open(const std::string& path, EHidAccess access, int& error)
 {
     FOpen opener;
     {

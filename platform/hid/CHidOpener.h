@@ -14,8 +14,7 @@ public:
     using FOpen = std::function<std::unique_ptr<CHidDevice>(const std::string& path,
                                                             EHidAccess access, int& error)>;
 
-    static std::unique_ptr<CHidDevice> Open(const std::string& path, EHidAccess access,
-                                            int& error);
+    static std::unique_ptr<CHidDevice> Open(const std::string& path, EHidAccess access, int& error);
     // Takes the place of the current opener and returns it; an empty function puts the
     // hidraw opener back. Meant to be called while no port is opening a device.
     static FOpen Replace(FOpen opener);

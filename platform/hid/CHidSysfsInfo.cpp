@@ -65,8 +65,8 @@ CHidSysfsInfo CHidSysfsInfo::Load(const std::string& devicePath)
         info.onUsb = true;
         info.usbProduct = Text(udev_device_get_sysattr_value(usb, "product"));
         info.usbSerial = Text(udev_device_get_sysattr_value(usb, "serial"));
-        info.versionNumber = static_cast<std::uint16_t>(
-            Number(udev_device_get_sysattr_value(usb, "bcdDevice"), 16));
+        info.versionNumber =
+            static_cast<std::uint16_t>(Number(udev_device_get_sysattr_value(usb, "bcdDevice"), 16));
         info.usbBusNumber = Number(udev_device_get_sysattr_value(usb, "busnum"), 10);
         info.usbDeviceAddress = Number(udev_device_get_sysattr_value(usb, "devnum"), 10);
     }

@@ -64,12 +64,9 @@ CIoResult WaitForDevice(int fd, CWaitItem::EFor what, const CEvent& stop, int ti
     const CWaitItem items[] = {CWaitItem::Of(stop), {fd, what}};
     const CWaitResult waited = WaitForAny(items, timeoutMs);
     switch (waited.outcome) {
-    case EWaitOutcome::Timeout:
-        return {EIoOutcome::Timeout};
-    case EWaitOutcome::Failed:
-        return {EIoOutcome::Failed, 0, waited.error};
-    case EWaitOutcome::Ready:
-        break;
+    case EWaitOutcome::Timeout: return {EIoOutcome::Timeout};
+    case EWaitOutcome::Failed: return {EIoOutcome::Failed, 0, waited.error};
+    case EWaitOutcome::Ready: break;
     }
     if (waited.index == 0)
         return {EIoOutcome::Stopped};
@@ -83,8 +80,8 @@ std::unique_ptr<CHidDevice> CHidrawDevice::Open(const std::string& path, EHidAcc
                                                 int& error)
 {
     error = 0;
-    const int flags = (access == EHidAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK
-                      | O_CLOEXEC | O_NOCTTY;
+    const int flags =
+        (access == EHidAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     CUniqueFd fd(::open(path.c_str(), flags));
     if (!fd) {
         error = errno;
@@ -108,8 +105,7 @@ std::unique_ptr<CHidDevice> CHidrawDevice::Open(const std::string& path, EHidAcc
 
 CHidrawDevice::CHidrawDevice(CUniqueFd fd, std::string path, bool usesReportIds)
     : m_fd(std::move(fd)), m_path(std::move(path)), m_usesReportIds(usesReportIds)
-{
-}
+{}
 
 const CHidSysfsInfo& CHidrawDevice::Sysfs()
 {
@@ -123,7 +119,7 @@ const CHidSysfsInfo& CHidrawDevice::Sysfs()
 CIoResult CHidrawDevice::GetAttributes(CHidAttributes& attributes)
 {
     attributes = {};
-    hidraw_devinfo info {};
+    hidraw_devinfo info{};
     const int asked = m_fd ? Ioctl(m_fd.Get(), HIDIOCGRAWINFO, &info) : -1;
     const int error = asked == 0 ? 0 : m_fd ? errno : ENODEV;
     if (asked == 0) {
@@ -146,7 +142,7 @@ CIoResult CHidrawDevice::GetReportDescriptor(std::vector<std::uint8_t>& descript
         int size = 0;
         if (Ioctl(m_fd.Get(), HIDIOCGRDESCSIZE, &size) != 0)
             return FromErrno(errno);
-        hidraw_report_descriptor raw {};
+        hidraw_report_descriptor raw{};
         raw.size = static_cast<__u32>(std::clamp(size, 0, HID_MAX_DESCRIPTOR_SIZE));
         if (Ioctl(m_fd.Get(), HIDIOCGRDESC, &raw) != 0)
             return FromErrno(errno);
@@ -183,8 +179,8 @@ bool CHidrawDevice::GetIndexedString(int index, std::string& text)
     text.clear();
     if (!Sysfs().onUsb)
         return false;
-    return ReadUsbStringDescriptor(m_sysfs.usbBusNumber, m_sysfs.usbDeviceAddress, index, text)
-           && !text.empty();
+    return ReadUsbStringDescriptor(m_sysfs.usbBusNumber, m_sysfs.usbDeviceAddress, index, text) &&
+           !text.empty();
 }
 
 bool CHidrawDevice::GetInterfaceNumber(std::string& text)
@@ -225,8 +221,8 @@ CIoResult CHidrawDevice::ReadInputReport(std::span<std::uint8_t> buffer, const C
     }
 }
 
-CIoResult CHidrawDevice::WriteOutputReport(std::span<const std::uint8_t> report,
-                                           const CEvent& stop, int timeoutMs)
+CIoResult CHidrawDevice::WriteOutputReport(std::span<const std::uint8_t> report, const CEvent& stop,
+                                           int timeoutMs)
 {
     // hidraw takes the report id in byte 0 also for unnumbered reports (it sends the rest
     // alone when that byte is 0), so the report goes out as it stands.
@@ -258,8 +254,8 @@ CIoResult CHidrawDevice::SetFeature(std::span<const std::uint8_t> report)
     if (!m_fd || report.empty())
         return {EIoOutcome::Failed, 0, m_fd ? EINVAL : EBADF};
     // The ioctl's argument is not const, but the kernel only reads it for a set.
-    const int sent = Ioctl(m_fd.Get(), HIDIOCSFEATURE(report.size()),
-                           const_cast<std::uint8_t*>(report.data()));
+    const int sent =
+        Ioctl(m_fd.Get(), HIDIOCSFEATURE(report.size()), const_cast<std::uint8_t*>(report.data()));
     if (sent < 0)
         return FromErrno(errno);
     return Done(static_cast<std::size_t>(sent));

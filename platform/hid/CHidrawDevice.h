@@ -12,8 +12,7 @@ class CHidrawDevice final : public CHidDevice {
 public:
     // Null on failure with the errno in error; a descriptor that does not parse fails the
     // ReadWrite open with EBADMSG, since the report layout would be unknown.
-    static std::unique_ptr<CHidDevice> Open(const std::string& path, EHidAccess access,
-                                            int& error);
+    static std::unique_ptr<CHidDevice> Open(const std::string& path, EHidAccess access, int& error);
 
     // Reports go through fd, open already and non-blocking; path leads to the device's sysfs
     // facts. usesReportIds decides whether reads need the 0 put in front.

@@ -51,15 +51,23 @@ struct CDcbRecord {
     char eofChar = 0;
     char evtChar = 0;
 
-    unsigned DtrControl() const noexcept { return (flags & kDcbDtrControlMask) >> kDcbDtrControlShift; }
-    unsigned RtsControl() const noexcept { return (flags & kDcbRtsControlMask) >> kDcbRtsControlShift; }
+    unsigned DtrControl() const noexcept
+    {
+        return (flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+    }
+    unsigned RtsControl() const noexcept
+    {
+        return (flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+    }
     void SetDtrControl(unsigned control) noexcept
     {
-        flags = (flags & ~kDcbDtrControlMask) | ((control << kDcbDtrControlShift) & kDcbDtrControlMask);
+        flags =
+            (flags & ~kDcbDtrControlMask) | ((control << kDcbDtrControlShift) & kDcbDtrControlMask);
     }
     void SetRtsControl(unsigned control) noexcept
     {
-        flags = (flags & ~kDcbRtsControlMask) | ((control << kDcbRtsControlShift) & kDcbRtsControlMask);
+        flags =
+            (flags & ~kDcbRtsControlMask) | ((control << kDcbRtsControlShift) & kDcbRtsControlMask);
     }
 
     bool operator==(const CDcbRecord&) const = default;

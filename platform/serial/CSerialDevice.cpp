@@ -95,11 +95,8 @@ bool CSerialDevice::SampleModemLinesLocked()
         m_pendingEvents |= ModemEvents(m_lastModemStatus, status);
         m_lastModemStatus = status;
         return true;
-    case ELineQuery::Unsupported:
-        m_bModemLines = false;
-        return true;
-    case ELineQuery::Failed:
-        break;
+    case ELineQuery::Unsupported: m_bModemLines = false; return true;
+    case ELineQuery::Failed: break;
     }
     return false;
 }
@@ -132,11 +129,8 @@ bool CSerialDevice::SampleCountersLocked()
         m_lastCounts = counts;
         return true;
     }
-    case ELineQuery::Unsupported:
-        m_bCounters = false;
-        return true;
-    case ELineQuery::Failed:
-        break;
+    case ELineQuery::Unsupported: m_bCounters = false; return true;
+    case ELineQuery::Failed: break;
     }
     return false;
 }

@@ -23,30 +23,21 @@ bool IsSupported(const CDcbRecord& dcb)
 tcflag_t SizeFlag(unsigned byteSize)
 {
     switch (byteSize) {
-    case 5:
-        return CS5;
-    case 6:
-        return CS6;
-    case 7:
-        return CS7;
-    default:
-        return CS8;
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
     }
 }
 
 tcflag_t ParityFlags(unsigned parity)
 {
     switch (parity) {
-    case kOddParity:
-        return PARENB | PARODD;
-    case kEvenParity:
-        return PARENB;
-    case kMarkParity:
-        return PARENB | CMSPAR | PARODD;
-    case kSpaceParity:
-        return PARENB | CMSPAR;
-    default:
-        return 0;
+    case kOddParity: return PARENB | PARODD;
+    case kEvenParity: return PARENB;
+    case kMarkParity: return PARENB | CMSPAR | PARODD;
+    case kSpaceParity: return PARENB | CMSPAR;
+    default: return 0;
     }
 }
 

@@ -42,8 +42,7 @@ QString KeyPath(std::string_view section, std::string_view entry)
 CSettingsStore::CSettingsStore(std::string filePath, EWriteMode mode)
     : m_filePath(std::move(filePath)), m_mode(mode),
       m_settings(std::make_unique<QSettings>(ToQt(m_filePath), QSettings::IniFormat))
-{
-}
+{}
 
 CSettingsStore::~CSettingsStore()
 {
@@ -65,8 +64,7 @@ std::string CSettingsStore::FilePath() const
     return m_filePath;
 }
 
-int CSettingsStore::GetInt(std::string_view section, std::string_view entry,
-                           int defaultValue) const
+int CSettingsStore::GetInt(std::string_view section, std::string_view entry, int defaultValue) const
 {
     std::lock_guard lock(m_mutex);
     const QVariant value = m_settings->value(KeyPath(section, entry));

@@ -31,8 +31,7 @@ std::string s_profileName{kDefaultProfileName};
 std::string UserSettingsPath(std::string_view profileName)
 {
     const std::string configHome = EnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config");
-    return configHome + "/" + std::string(kCompanyFolder) + "/" + std::string(profileName) +
-           ".ini";
+    return configHome + "/" + std::string(kCompanyFolder) + "/" + std::string(profileName) + ".ini";
 }
 
 std::string MachineSettingsPath(std::string_view keyName)

@@ -76,7 +76,8 @@ bool ResolveLinks(std::string path, std::string& resolved, struct stat& info, bo
             return false;
         }
         const std::string_view target(link, static_cast<std::size_t>(length));
-        path = target.starts_with('/') ? std::string(target) : FolderOf(path) + "/" + std::string(target);
+        path = target.starts_with('/') ? std::string(target)
+                                       : FolderOf(path) + "/" + std::string(target);
     }
     error = ELOOP;
     return false;

@@ -13,12 +13,12 @@ constexpr int kVendorSpecificClass = 0xFF;
 
 bool IsBulkDevice(const CDeviceRecord& record, std::span<const CUsbVendorProduct> alsoServed)
 {
-    if (record.kind != EDeviceKind::UsbInterface || !record.usb || record.bulkInEndpoint < 0
-        || record.bulkOutEndpoint < 0 || !record.driver.empty())
+    if (record.kind != EDeviceKind::UsbInterface || !record.usb || record.bulkInEndpoint < 0 ||
+        record.bulkOutEndpoint < 0 || !record.driver.empty())
         return false;
     const CUsbVendorProduct id{record.usb->vendorId, record.usb->productId};
-    return record.interfaceClass == kVendorSpecificClass
-        || std::find(alsoServed.begin(), alsoServed.end(), id) != alsoServed.end();
+    return record.interfaceClass == kVendorSpecificClass ||
+           std::find(alsoServed.begin(), alsoServed.end(), id) != alsoServed.end();
 }
 
 bool ListBulkDevices(CDeviceSource& source, std::vector<CDeviceRecord>& found,

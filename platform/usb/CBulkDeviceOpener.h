@@ -13,8 +13,8 @@ class CBulkDeviceOpener {
 public:
     // Null on failure, with the errno in error: EINVAL for a path that is no USB interface
     // identity, ENOENT when the path names no present device or the interface has no bulk IN
-    // endpoint, ENODEV when the device vanished while being opened, EBUSY when a kernel driver or another program holds the
-    // interface, EACCES without the rights to open it.
+    // endpoint, ENODEV when the device vanished while being opened, EBUSY when a kernel driver or
+    // another program holds the interface, EACCES without the rights to open it.
     using FOpen = std::function<std::unique_ptr<CBulkDevice>(const std::string& path, int& error)>;
 
     static std::unique_ptr<CBulkDevice> Open(const std::string& path, int& error);

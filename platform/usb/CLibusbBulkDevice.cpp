@@ -33,8 +33,7 @@ namespace {
 CIoResult ResultOfError(int libusbError, std::size_t length = 0)
 {
     const bool gone = libusbError == LIBUSB_ERROR_NO_DEVICE || libusbError == LIBUSB_ERROR_IO;
-    return {gone ? EIoOutcome::Gone : EIoOutcome::Failed, length,
-            ErrnoFromLibusb(libusbError)};
+    return {gone ? EIoOutcome::Gone : EIoOutcome::Failed, length, ErrnoFromLibusb(libusbError)};
 }
 
 CIoResult ResultOfTransfer(const libusb_transfer& transfer)
@@ -72,8 +71,8 @@ bool ParseUsbNode(std::string_view node, int& bus, int& address)
 std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, int& error)
 {
     const std::optional<CUsbIdentity> identity = CUsbIdentity::Parse(path);
-    if (!identity || identity->kind != EDeviceKind::UsbInterface || identity->interfaceNumber < 0
-        || identity->interfaceNumber > 255) {
+    if (!identity || identity->kind != EDeviceKind::UsbInterface || identity->interfaceNumber < 0 ||
+        identity->interfaceNumber > 255) {
         error = EINVAL;
         return nullptr;
     }
@@ -108,7 +107,8 @@ std::unique_ptr<CBulkDevice> CLibusbBulkDevice::Open(const std::string& path, in
     }
     const CLibusbConfigPtr config = GetActiveConfig(found);
     const libusb_interface_descriptor* setting =
-        config ? FindInterface(*config, static_cast<std::uint8_t>(identity->interfaceNumber)) : nullptr;
+        config ? FindInterface(*config, static_cast<std::uint8_t>(identity->interfaceNumber))
+               : nullptr;
     const CBulkPipes pipes = setting ? FindBulkPipes(*setting) : CBulkPipes{};
     if (pipes.in == 0) {
         error = ENOENT;

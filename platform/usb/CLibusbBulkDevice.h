@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 
-
 class CLibusbBulkDevice final : public CBulkDevice {
 public:
     // The libusb opener of CBulkDeviceOpener.

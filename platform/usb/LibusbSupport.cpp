@@ -75,8 +75,8 @@ libusb_device* CLibusbDeviceList::Find(int busNumber, int deviceAddress) const n
 {
     for (std::size_t i = 0; i < m_size; ++i) {
         libusb_device* device = m_devices.get()[i];
-        if (libusb_get_bus_number(device) == busNumber
-            && libusb_get_device_address(device) == deviceAddress)
+        if (libusb_get_bus_number(device) == busNumber &&
+            libusb_get_device_address(device) == deviceAddress)
             return device;
     }
     return nullptr;
@@ -128,7 +128,8 @@ CBulkPipes FindBulkPipes(const libusb_interface_descriptor& setting) noexcept
         const libusb_endpoint_descriptor& endpoint = setting.endpoint[i];
         if ((endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
             continue;
-        const bool in = (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
+        const bool in =
+            (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
         if (in && pipes.in == 0) {
             pipes.in = endpoint.bEndpointAddress;
             // Bits 11-12 count extra transactions of high-bandwidth endpoints, not bytes.

@@ -49,7 +49,8 @@ struct CBulkRig {
     }
     bool Write(const std::string& text)
     {
-        return port->Write(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        return port->Write(reinterpret_cast<const unsigned char*>(text.data()),
+                           static_cast<int>(text.size()));
     }
     std::string RingText()
     {
@@ -180,7 +181,8 @@ TEST(BulkPortTest, AChunkBeyondTheLongestTransferFailsTheReaderWithoutAllocating
         CBulkRig rig;
         CHangUpSink hangUps;
         rig.port->SetHangUpListener(&hangUps);
-        ASSERT_TRUE(rig.port->Open(rig.fake.Path(), rig.data.Callback(), chunk, rig.events.Callback(), 0));
+        ASSERT_TRUE(
+            rig.port->Open(rig.fake.Path(), rig.data.Callback(), chunk, rig.events.Callback(), 0));
         const auto events = rig.events.WaitFor(1);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].word, kPevReaderFailed);
@@ -223,7 +225,8 @@ TEST(BulkPortTest, ResizingTheRingUnderABlockedReadKeepsTheReaderServed)
     auto reader = std::async(std::launch::async, [&rig] {
         unsigned char buffer[5];
         const int got = rig.port->Read(buffer, 5);
-        return std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(std::max(got, 0)));
+        return std::string(reinterpret_cast<char*>(buffer),
+                           static_cast<std::size_t>(std::max(got, 0)));
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(rig.port->SetQueueSizes(4096, 0));

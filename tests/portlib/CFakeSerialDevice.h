@@ -38,7 +38,8 @@ private:
 
 class CFakeSerialDevice : public CTermiosDevice {
 public:
-    explicit CFakeSerialDevice(std::shared_ptr<CFakeLineState> state) : m_pState(std::move(state)) {}
+    explicit CFakeSerialDevice(std::shared_ptr<CFakeLineState> state) : m_pState(std::move(state))
+    {}
 
     bool Open(const std::string& path) override;
     bool SetModemLine(EModemLine line, bool on) override;

@@ -21,7 +21,8 @@ public:
     int WaitFor(int count, int timeoutMs = 10000)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_count >= count; });
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return m_count >= count; });
         return m_count;
     }
     int Count()

@@ -140,8 +140,7 @@ bool PortManFixture::WaitState(const CPortMan& portMan, int state, int timeoutMs
     return WaitUntil([&] { return portMan.GetState() == state; }, timeoutMs);
 }
 
-bool PortManFixture::DataFlows(CPtyPair& pty, CRecordingReceiver& receiver,
-                               const std::string& text)
+bool PortManFixture::DataFlows(CPtyPair& pty, CRecordingReceiver& receiver, const std::string& text)
 {
     receiver.Clear();
     if (!pty.MasterWrite(text))

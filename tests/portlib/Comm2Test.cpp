@@ -201,7 +201,8 @@ TEST_F(Comm2Test, OpenFailuresGiveMessages)
 {
     CTempDir folder;
     std::ofstream(folder.File("plain")) << "x";
-    for (const std::string& path : {std::string("/dev/kob3-missing"), folder.Path(), folder.File("plain")}) {
+    for (const std::string& path :
+         {std::string("/dev/kob3-missing"), folder.Path(), folder.File("plain")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(m_port.Open(path, nullptr, 4096, nullptr, 0));
         EXPECT_EQ(m_port.GetErrorMessageId(), int(ResourceIds::kComPortNotOpened));

@@ -135,9 +135,9 @@ TEST_F(DcbSettingsTest, SaveWritesEveryKeyAndLoadReadsThemBack)
     saved.SaveSettings(m_store);
 
     const std::pair<const char*, int> ints[] = {
-        {"DataSize", 7}, {"Rts", 2},        {"Dtr", 1},           {"Cts", 1},
-        {"Dsr", 0},      {"RxXonXoff", 1},  {"TxXonXoff", 0},     {"BaudRate", 250000},
-        {"ParitySetting", 4}, {"StopBits", 2}, {"OffLine", 1},
+        {"DataSize", 7},      {"Rts", 2},       {"Dtr", 1},       {"Cts", 1},
+        {"Dsr", 0},           {"RxXonXoff", 1}, {"TxXonXoff", 0}, {"BaudRate", 250000},
+        {"ParitySetting", 4}, {"StopBits", 2},  {"OffLine", 1},
     };
     for (const auto& [key, value] : ints)
         EXPECT_EQ(m_store.GetInt("SpyView0", key, -1), value) << key;

@@ -99,6 +99,7 @@ struct CClassCase {
     std::uint32_t kind;
 };
 
+// clang-format off
 const CClassCase kClassCases[] = {
     {"serial emulation", 0xFFA0, 0x0001, false, {kOtherVendor, 1}, "Emu", "", "",
      EHidPortClass::HidCom, "Emu HidCom - SN1", PK_HIDCOM},
@@ -140,6 +141,7 @@ const CClassCase kClassCases[] = {
     {"boot keyboard", 0x0001, 0x0006, false, {kOtherVendor, 1}, "Keyboard", "", "",
      EHidPortClass::None, "", 0},
 };
+// clang-format on
 
 TEST(HidClassificationTest, TheFirstAcceptingClassNamesTheDevice)
 {

@@ -53,7 +53,8 @@ public:
     std::vector<std::string> WaitFor(std::size_t bytes)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_bytes >= bytes; });
+        m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                           [&] { return m_bytes >= bytes; });
         return m_pieces;
     }
 
@@ -216,8 +217,10 @@ void CheckOutput(const CReport& descriptor, const CReport& headerOfOne, int piec
     EXPECT_TRUE(rig.port->Write(reinterpret_cast<const unsigned char*>(data.data()), 100));
     const auto reports = rig.fake.OutputReports();
     ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[1], WithText(headerOf(piece), data.substr(0, static_cast<std::size_t>(piece))));
-    EXPECT_EQ(reports[2], WithText(headerOf(100 - piece), data.substr(static_cast<std::size_t>(piece))));
+    EXPECT_EQ(reports[1],
+              WithText(headerOf(piece), data.substr(0, static_cast<std::size_t>(piece))));
+    EXPECT_EQ(reports[2],
+              WithText(headerOf(100 - piece), data.substr(static_cast<std::size_t>(piece))));
 }
 
 TEST(HidPortTest, OutputReportsOfTheThreeFramedClassesByteForByte)
@@ -231,15 +234,16 @@ TEST(HidPortTest, OutputReportsOfTheThreeFramedClassesByteForByte)
     {
         SCOPED_TRACE("HidPos: 0xFD n, pieces of 62");
         CheckOutput<CPortHidPos>(MakeHidDescriptor(0x8C, 0x02, 64, 64, 0, true), {0xFD, 1}, 62,
-                                 [](int n) { return CReport{0xFD, static_cast<std::uint8_t>(n)}; });
+                                 [](int n) {
+                                     return CReport{0xFD, static_cast<std::uint8_t>(n)};
+                                 });
     }
     {
         SCOPED_TRACE("SurePosSio: 0x00 n+4 0x00 0x08 0x00, pieces of 59");
-        CheckOutput<CPortHidSurePosSio>(MakeHidDescriptor(0xFF45, 0x6400, 64, 64),
-                                        {0x00, 5, 0x00, 0x08, 0x00}, 59, [](int n) {
-                                            return CReport{0x00, static_cast<std::uint8_t>(n + 4),
-                                                           0x00, 0x08, 0x00};
-                                        });
+        CheckOutput<CPortHidSurePosSio>(
+            MakeHidDescriptor(0xFF45, 0x6400, 64, 64), {0x00, 5, 0x00, 0x08, 0x00}, 59, [](int n) {
+                return CReport{0x00, static_cast<std::uint8_t>(n + 4), 0x00, 0x08, 0x00};
+            });
     }
 }
 
@@ -265,7 +269,8 @@ void CheckLongReports(const CReport& descriptor, std::size_t headerLength, std::
         joined.append(report.begin() + static_cast<long>(headerLength),
                       report.begin() + static_cast<long>(headerLength) + length);
     }
-    EXPECT_EQ(reports.size(), (600u + static_cast<unsigned>(piece) - 1) / static_cast<unsigned>(piece));
+    EXPECT_EQ(reports.size(),
+              (600u + static_cast<unsigned>(piece) - 1) / static_cast<unsigned>(piece));
     EXPECT_TRUE(joined == data) << "the pieces do not add up to the data written";
 }
 
@@ -277,11 +282,13 @@ TEST(HidPortTest, LongOutputReportsAreSplitAtWhatTheLengthByteCanTell)
     }
     {
         SCOPED_TRACE("HidPos: length at 1");
-        CheckLongReports<CPortHidPos>(MakeHidDescriptor(0x8C, 0x02, 64, 512, 0, true), 2, 1, 0, 255);
+        CheckLongReports<CPortHidPos>(MakeHidDescriptor(0x8C, 0x02, 64, 512, 0, true), 2, 1, 0,
+                                      255);
     }
     {
         SCOPED_TRACE("SurePosSio: length + 4 at 1");
-        CheckLongReports<CPortHidSurePosSio>(MakeHidDescriptor(0xFF45, 0x6400, 64, 512), 5, 1, 4, 251);
+        CheckLongReports<CPortHidSurePosSio>(MakeHidDescriptor(0xFF45, 0x6400, 64, 512), 5, 1, 4,
+                                             251);
     }
 }
 
@@ -445,15 +452,17 @@ TEST(HidPortTest, HidPosSendsTheEnableReportAfterOpenAndOnApplySettings)
 TEST(HidPortTest, HidComLocksTheLineParametersOfItsFixedParameterDevices)
 {
     {
-        THidRig<CPortHidCom> rig(HidComDescriptor(), {kHidComFixedParameterDevices[1].vendorId,
-                                                      kHidComFixedParameterDevices[1].productId, 1});
+        THidRig<CPortHidCom> rig(HidComDescriptor(),
+                                 {kHidComFixedParameterDevices[1].vendorId,
+                                  kHidComFixedParameterDevices[1].productId, 1});
         EXPECT_TRUE(rig.owner.m_bAdjustable);
         ASSERT_TRUE(rig.Open(rig.data.Callback()));
         EXPECT_FALSE(rig.owner.m_bAdjustable);
         EXPECT_TRUE(rig.port->ApplySettings());
     }
     {
-        THidRig<CPortHidCom> rig(HidComDescriptor(), {kHidComFixedParameterDevices[1].vendorId, 0x7777, 1});
+        THidRig<CPortHidCom> rig(HidComDescriptor(),
+                                 {kHidComFixedParameterDevices[1].vendorId, 0x7777, 1});
         ASSERT_TRUE(rig.Open(rig.data.Callback()));
         EXPECT_TRUE(rig.owner.m_bAdjustable);
     }
@@ -606,11 +615,15 @@ TEST(HidPortTest, ACallbackThatClosesThePortEndsTheReaderCleanly)
 TEST(HidPortTest, TheFactoryMakesTheClassTheClassificationChose)
 {
     CDcb owner;
-    EXPECT_NE(dynamic_cast<CPortHidCom*>(CreateHidPort(EHidPortClass::HidCom, &owner).get()), nullptr);
-    EXPECT_NE(dynamic_cast<CPortHidPos*>(CreateHidPort(EHidPortClass::HidPos, &owner).get()), nullptr);
-    EXPECT_NE(dynamic_cast<CPortHidSurePosSio*>(CreateHidPort(EHidPortClass::SurePosSio, &owner).get()),
+    EXPECT_NE(dynamic_cast<CPortHidCom*>(CreateHidPort(EHidPortClass::HidCom, &owner).get()),
               nullptr);
-    EXPECT_NE(dynamic_cast<CPortHidSurePosFlash*>(CreateHidPort(EHidPortClass::SurePosFlash, &owner).get()),
+    EXPECT_NE(dynamic_cast<CPortHidPos*>(CreateHidPort(EHidPortClass::HidPos, &owner).get()),
+              nullptr);
+    EXPECT_NE(
+        dynamic_cast<CPortHidSurePosSio*>(CreateHidPort(EHidPortClass::SurePosSio, &owner).get()),
+        nullptr);
+    EXPECT_NE(dynamic_cast<CPortHidSurePosFlash*>(
+                  CreateHidPort(EHidPortClass::SurePosFlash, &owner).get()),
               nullptr);
     EXPECT_EQ(CreateHidPort(EHidPortClass::None, &owner), nullptr);
 }

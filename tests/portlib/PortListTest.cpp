@@ -72,9 +72,9 @@ protected:
 };
 
 struct CExpectedPort {
-    std::string name;        // any name the entry is looked up by
+    std::string name; // any name the entry is looked up by
     std::string displayName;
-    std::string portName;    // PortNameOf
+    std::string portName; // PortNameOf
     std::uint32_t kind;
 };
 
@@ -89,7 +89,9 @@ TEST_F(PortListTest, ListsEveryDeviceShapeWithItsNamesAndKind)
     CFakeUsb otherCdc = Usb("2341", "0043", "", "Arduino Uno", "1-5", 6);
     CFakeUsb bracketed = Usb("1a86", "7523", "", "USB Serial Port (COM7)", "1-6", 7);
     CFakeUsb longText = Usb("10c4", "ea60", "",
-                            std::string(300, 'x') + " Gr\xC3\xB6\xC3\x9F" "e\nzwei", "1-7", 8);
+                            std::string(300, 'x') + " Gr\xC3\xB6\xC3\x9F"
+                                                    "e\nzwei",
+                            "1-7", 8);
     CFakeUsb hidCom = Usb("2a1f", "0101", "S1", "", "2-1", 10);
     CFakeUsb hidPos = Usb("2a1f", "0201", "", "", "2-2", 11);
     hidPos.interfaceNumber = "01";
@@ -196,13 +198,16 @@ TEST_F(PortListTest, ListsEveryDeviceShapeWithItsNamesAndKind)
 
 TEST_F(PortListTest, HidTextsReachTheDisplayNamePrintableAndBounded)
 {
-    m_source.SetDevices({CFakeDeviceSource::UsbHidraw("hidraw0", Usb("2a1f", "0101", "", "", "2-1", 10)),
-                         CFakeDeviceSource::UsbHidraw("hidraw1", Usb("2a1f", "0201", "", "", "2-2", 11))});
+    m_source.SetDevices(
+        {CFakeDeviceSource::UsbHidraw("hidraw0", Usb("2a1f", "0101", "", "", "2-1", 10)),
+         CFakeDeviceSource::UsbHidraw("hidraw1", Usb("2a1f", "0201", "", "", "2-2", 11))});
     m_hid.Add("/dev/hidraw0", kHidComDescriptor, 0x2a1f, 0x0101, "\x1b[2J" + std::string(300, 'p'),
-              "S\xc0\x8a" "1\r\n");
+              "S\xc0\x8a"
+              "1\r\n");
     // The generic name sends the HidPos class to string 2.
     m_hid.Add("/dev/hidraw1", kHidPosDescriptor, 0x2a1f, 0x0201, "HID POS", "P\xc0\x80")
-        .SetIndexedString(2, "Scan\xc2\x9b" "1m\tner");
+        .SetIndexedString(2, "Scan\xc2\x9b"
+                             "1m\tner");
     ASSERT_TRUE(m_list.Refresh());
     EXPECT_EQ(m_list.DisplayNameOf("/dev/hidraw0"),
               "[2J" + std::string(kMaxDeviceTextLength - 3, 'p') + " HidCom - S??1");
@@ -220,8 +225,8 @@ TEST_F(PortListTest, FindsAPortByEveryNameItGoesBy)
 
     const std::vector<std::string> names = {
         "usb:tty:0403:6001:A50285BI:1-1:00:0", "USB:TTY:0403:6001:A50285bi:1-1:00:0",
-        "/dev/ttyUSB0", "/DEV/TTYUSB0", "ttyUSB0", "ttyUSB0:", "ttyusb0", "TTYUSB0:",
-        "FT232R USB UART (ttyUSB0)", "ft232r usb uart (TTYUSB0)",
+        "/dev/ttyUSB0", "/DEV/TTYUSB0", "ttyUSB0", "ttyUSB0:", "ttyusb0",
+        "TTYUSB0:", "FT232R USB UART (ttyUSB0)", "ft232r usb uart (TTYUSB0)",
         // A stored display name whose description changed since: its first word.
         "ttyUSB0   FT232R older name", "ttyUSB0\tanything"};
     for (const std::string& name : names) {
@@ -299,8 +304,8 @@ TEST_F(PortListTest, AFailedEnumerationStillListsVirtualAndLoopbackPorts)
 {
     CPtyPair pty;
     ASSERT_TRUE(pty.IsValid());
-    ASSERT_TRUE(m_settings.WriteStringList(kVirtualPortsSection, kVirtualPortsEntry,
-                                           {pty.SlavePath()}));
+    ASSERT_TRUE(
+        m_settings.WriteStringList(kVirtualPortsSection, kVirtualPortsEntry, {pty.SlavePath()}));
     m_source.FailEnumeration(EIO);
     EXPECT_TRUE(m_list.Refresh());
     EXPECT_TRUE(m_list.IsPresent(pty.SlavePath()));
@@ -359,7 +364,8 @@ TEST_F(PortListTest, ComAliasesNameStandardPortsAndWhatTheSettingsMap)
         CFakeDeviceSource::SerialTty("ttyS1", "serial8250", "0"),
         CFakeDeviceSource::SerialTty("ttyS2", "serial8250"),
         CFakeDeviceSource::SerialTty("ttyS3", "serial8250"),
-        CFakeDeviceSource::UsbTty("ttyUSB0", "ftdi_sio", Usb("0403", "6001", "A1", "UART", "1-1", 2)),
+        CFakeDeviceSource::UsbTty("ttyUSB0", "ftdi_sio",
+                                  Usb("0403", "6001", "A1", "UART", "1-1", 2)),
     });
     ASSERT_TRUE(m_settings.WriteString("ComPorts", "COM4", "/dev/ttyUSB0"));
     ASSERT_TRUE(m_settings.WriteString("ComPorts", "COM5", pty.SlavePath()));
@@ -367,13 +373,15 @@ TEST_F(PortListTest, ComAliasesNameStandardPortsAndWhatTheSettingsMap)
     ASSERT_TRUE(m_settings.WriteString("ComPorts", "COM8", "Loopback"));
     m_list.Refresh();
 
-    const std::vector<std::pair<std::string, std::string>> aliases = {
-        {"COM1", "ttyS0"}, {"COM3", "ttyS2"}, {"COM4", "ttyUSB0"},
-        {"COM5", pty.SlavePath()}, {"COM8", "Loopback"}};
+    const std::vector<std::pair<std::string, std::string>> aliases = {{"COM1", "ttyS0"},
+                                                                      {"COM3", "ttyS2"},
+                                                                      {"COM4", "ttyUSB0"},
+                                                                      {"COM5", pty.SlavePath()},
+                                                                      {"COM8", "Loopback"}};
     for (const auto& [alias, port] : aliases) {
         SCOPED_TRACE(alias);
-        for (const std::string& name : {alias, alias + ":", LowerCaseForTest(alias),
-                                        LowerCaseForTest(alias) + ":"})
+        for (const std::string& name :
+             {alias, alias + ":", LowerCaseForTest(alias), LowerCaseForTest(alias) + ":"})
             EXPECT_TRUE(m_list.Contains(name) && m_list.SameEntry(name, port)) << name;
         EXPECT_EQ(m_list.PortNameOf(alias), port);
     }
@@ -481,7 +489,8 @@ TEST_F(PortListTest, RefreshAndLookupsOnTwoThreads)
     std::thread refresher([&] {
         for (int round = 0; round < 100; ++round) {
             m_list.Refresh();
-            m_list.Add(Entry("extra" + std::to_string(round), "/dev/extra" + std::to_string(round)));
+            m_list.Add(
+                Entry("extra" + std::to_string(round), "/dev/extra" + std::to_string(round)));
         }
     });
     std::vector<std::string> box;

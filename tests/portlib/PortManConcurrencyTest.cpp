@@ -261,18 +261,10 @@ TEST_F(PortManConcurrencyTest, DeviceEventsAndOwnerCallsDoNotBlockEachOther)
             const unsigned char text[] = "typed";
             for (int i = 0; i < 400; ++i) {
                 switch (i % 8) {
-                case 0:
-                    portMan->GoOffline();
-                    break;
-                case 1:
-                    portMan->OpenCurrent();
-                    break;
-                case 2:
-                    portMan->OpenByName("ttyUSB7");
-                    break;
-                case 3:
-                    portMan->StartReading(nullptr, 64);
-                    break;
+                case 0: portMan->GoOffline(); break;
+                case 1: portMan->OpenCurrent(); break;
+                case 2: portMan->OpenByName("ttyUSB7"); break;
+                case 3: portMan->StartReading(nullptr, 64); break;
                 default:
                     portMan->Write(text, 5);
                     portMan->GetStatusText();

@@ -121,9 +121,7 @@ TEST_F(PortManTest, NullCallbacksSelectTheOwnOnesOnlyWithAReceiverAndAMessage)
             EXPECT_NE(data, nullptr);
             EXPECT_NE(event, nullptr);
             break;
-        default:
-            EXPECT_EQ(data, dataSink.Callback());
-            EXPECT_EQ(event, eventSink.Callback());
+        default: EXPECT_EQ(data, dataSink.Callback()); EXPECT_EQ(event, eventSink.Callback());
         }
     }
 }
@@ -304,7 +302,8 @@ TEST_F(PortManTest, AUsbConverterThatLeavesGoesOfflineAndReopensWithItsParameter
 TEST_F(PortManTest, AHidDeviceGetsItsClassAndGoesOfflineWhenUnplugged)
 {
     CFakeHidDevices hid;
-    CFakeHidDevice& device = hid.Add("/dev/hidraw5", kHidComDescriptor, 0x2a1f, 0x0101, "Term", "S1");
+    CFakeHidDevice& device =
+        hid.Add("/dev/hidraw5", kHidComDescriptor, 0x2a1f, 0x0101, "Term", "S1");
     CFakeUsb usb;
     usb.serial = "S1";
     const CRawDevice raw = CFakeDeviceSource::UsbHidraw("hidraw5", usb, kHidComDescriptor);
@@ -377,9 +376,8 @@ TEST_F(PortManTest, UnpluggingADeviceNoManagerUsesChangesOnlyThePresentMarks)
 
     m_source.Unplug(other.sysPath);
     spare.Unplug();
-    ASSERT_TRUE(WaitUntil([&] {
-        return !m_list.IsPresent("ttyUSB7") && !m_list.IsPresent(LinkPath("spare"));
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !m_list.IsPresent("ttyUSB7") && !m_list.IsPresent(LinkPath("spare")); }));
     EXPECT_EQ(portMan->GetState(), PS_OPEN);
     EXPECT_TRUE(DataFlows(port.Pty(), m_receiver, "unaffected"));
 
@@ -397,9 +395,9 @@ TEST_F(PortManTest, EventsForUnknownOrEmptyPathsDoNothing)
     const EDeviceChange changes[] = {EDeviceChange::Arrived, EDeviceChange::RemovalPending,
                                      EDeviceChange::RemovalComplete};
     for (EDeviceChange change : changes)
-        for (const std::string& path : {std::string(), std::string("/no/such/device"),
-                                        std::string("usb:tty:ffff:ffff::9-9:00:0"),
-                                        std::string("garbage \x01\x7f")}) {
+        for (const std::string& path :
+             {std::string(), std::string("/no/such/device"),
+              std::string("usb:tty:ffff:ffff::9-9:00:0"), std::string("garbage \x01\x7f")}) {
             EXPECT_EQ(portMan->OnDeviceChange(change, path), 0);
             EXPECT_EQ(portMan->GetState(), PS_OPEN);
         }
@@ -513,8 +511,8 @@ TEST_F(PortManTest, ManagersShareOneMonitorAndTheirConstructionDoesNotEnumerate)
     std::vector<CRawDevice> devices;
     for (int i = 0; i < kTerminals; ++i) {
         ptys.push_back(std::make_unique<CPtyPair>());
-        devices.push_back(UsbTtyOn(*ptys.back(), "ttyUSB" + std::to_string(i),
-                                   "1-" + std::to_string(i + 1)));
+        devices.push_back(
+            UsbTtyOn(*ptys.back(), "ttyUSB" + std::to_string(i), "1-" + std::to_string(i + 1)));
     }
     m_source.SetDevices(devices);
     const int threadsBefore = BaselineThreadCount();

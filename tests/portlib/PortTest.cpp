@@ -28,8 +28,7 @@ class CHoldingSink {
 public:
     explicit CHoldingSink(std::function<void()> first = {})
         : m_first(std::move(first)), m_functor(&CHoldingSink::OnData, this)
-    {
-    }
+    {}
 
     CPortDataCallback* Callback() { return &m_functor; }
     // Waits (bounded) until the reader is inside the callback, past its first action.
@@ -242,9 +241,8 @@ TEST_F(ReaderProtocolTest, AStopOffTheWorkerWaitsForTheLoopACallbacksCloseLeftRu
         ASSERT_TRUE(closing.WaitHeld());
         ASSERT_FALSE(m_port.IsOpen());
 
-        auto stopping = std::async(std::launch::async, [&] {
-            return byClose ? m_port.Close() : m_port.StopReader(true);
-        });
+        auto stopping = std::async(
+            std::launch::async, [&] { return byClose ? m_port.Close() : m_port.StopReader(true); });
         EXPECT_EQ(stopping.wait_for(100ms), std::future_status::timeout)
             << "returned while the callback still runs";
         EXPECT_TRUE(m_port.IsLoopRunning());

@@ -24,7 +24,8 @@ int Put(CRxRing& ring, const std::string& text)
 std::string Take(CRxRing& ring, int maximum)
 {
     std::string out(static_cast<std::size_t>(maximum), '\0');
-    out.resize(static_cast<std::size_t>(ring.Get(reinterpret_cast<unsigned char*>(out.data()), maximum)));
+    out.resize(
+        static_cast<std::size_t>(ring.Get(reinterpret_cast<unsigned char*>(out.data()), maximum)));
     return out;
 }
 

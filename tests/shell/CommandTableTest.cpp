@@ -213,8 +213,7 @@ TEST_F(CommandTableTest, ToolBarButtonsShowWordsAndTheFrameDrawsThem)
             EXPECT_FALSE(IsBareNumber(action->toolTip())) << action->toolTip().toStdString();
             EXPECT_EQ(action->toolTip(), CommandToolTip(id));
             EXPECT_EQ(action->statusTip(), CommandPrompt(id));
-            EXPECT_EQ(action->isEnabled(),
-                      m_frame->QueryCommandState(id).IsEnabled());
+            EXPECT_EQ(action->isEnabled(), m_frame->QueryCommandState(id).IsEnabled());
         }
         EXPECT_GT(buttons, 0);
     }

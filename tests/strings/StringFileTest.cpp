@@ -140,8 +140,8 @@ TEST_F(StringFileTest, ReadOverwriteRestoresTheSetAndKeepsABackup)
     EXPECT_EQ(set.GetStringFileName(), m_path);
 
     CStringStores backup;
-    ASSERT_TRUE(backup.ReadChosenFile(m_dir.File("StringsSave.kos"),
-                                      CStringStores::EReadMode::Overwrite));
+    ASSERT_TRUE(
+        backup.ReadChosenFile(m_dir.File("StringsSave.kos"), CStringStores::EReadMode::Overwrite));
     ASSERT_EQ(backup.GetCount(), 1);
     EXPECT_EQ(backup.GetAt(0).GetString(2), "was here before");
 }
@@ -216,15 +216,14 @@ TEST_F(StringFileTest, IdentifiersAreAdoptedOnlyWhenFree)
 {
     CStringStores set;
     FillSample(set);
-    WriteText(m_path, std::string(";KOB, StringVersion=3\r\n")
-                          + "Group01Guid    =\t" + kGuidA + "\r\n" // taken
-                          + "Group02Guid    =\tCCCCCCCC-1111-4222-8333-444444444444\r\n"
-                          + "Group02Title   =\tfree\r\n"
-                          + "Group03Guid    =\tgarbage\r\n"
-                          + "Group03Title   =\tbad id\r\n"
+    WriteText(m_path, std::string(";KOB, StringVersion=3\r\n") + "Group01Guid    =\t" + kGuidA +
+                          "\r\n" // taken
+                          + "Group02Guid    =\tCCCCCCCC-1111-4222-8333-444444444444\r\n" +
+                          "Group02Title   =\tfree\r\n" + "Group03Guid    =\tgarbage\r\n" +
+                          "Group03Title   =\tbad id\r\n"
                           // taken by group 2 of this very file
-                          + "Group04Guid    =\tcccccccc-1111-4222-8333-444444444444\r\n"
-                          + "Group03String02=\tback to group 3\r\n");
+                          + "Group04Guid    =\tcccccccc-1111-4222-8333-444444444444\r\n" +
+                          "Group03String02=\tback to group 3\r\n");
     ASSERT_TRUE(set.ReadChosenFile(m_path, CStringStores::EReadMode::Import));
     ASSERT_EQ(set.GetCount(), 6);
     EXPECT_NE(set.GetAt(2).GetGuidText(), kGuidA);
@@ -286,8 +285,8 @@ TEST_F(StringFileTest, ANumberOutsideTheGroupStopsTheReadAndKeepsWhatWasRead)
         CStringStores set;
         EXPECT_FALSE(ReadLines(set, std::string(";KOB, StringVersion=3\n"
                                                 "Group01String02=\tkept\n"
-                                                "Group02String03=\tkept too\n")
-                                        + badLine + "\nGroup03Title   =\tnever\n"));
+                                                "Group02String03=\tkept too\n") +
+                                        badLine + "\nGroup03Title   =\tnever\n"));
         EXPECT_EQ(set.GetFileError(), "Failed to open document.");
         ASSERT_EQ(set.GetCount(), 2);
         EXPECT_EQ(set.GetAt(0).GetString(2), "kept");
@@ -305,8 +304,8 @@ TEST_F(StringFileTest, LongLinesMissingEndLineAndGarbage)
     EXPECT_EQ(set.GetAt(0).GetString(2), longValue);
 
     const std::string tooLong(3 * 1024 * 1024, 'y');
-    EXPECT_FALSE(ReadLines(set, ";KOB, StringVersion=3\nGroup01Title =\tkept\nGroup01String02=\t"
-                                    + tooLong + "\n"));
+    EXPECT_FALSE(ReadLines(set, ";KOB, StringVersion=3\nGroup01Title =\tkept\nGroup01String02=\t" +
+                                    tooLong + "\n"));
     EXPECT_NE(set.GetFileError().find(m_path), std::string::npos) << set.GetFileError();
     EXPECT_EQ(set.GetCurrentTitle(), "kept");
     EXPECT_EQ(set.GetCurrentString(2), "");
@@ -354,8 +353,8 @@ TEST_F(StringFileTest, AFailedReadStopsTheReadAndSaysWhy)
 {
     CStringStores set;
     EXPECT_FALSE(set.ReadFile("/proc/self/mem"));
-    EXPECT_EQ(set.GetFileError(),
-              std::string("An error occurred while reading /proc/self/mem.\n") + std::strerror(EIO));
+    EXPECT_EQ(set.GetFileError(), std::string("An error occurred while reading /proc/self/mem.\n") +
+                                      std::strerror(EIO));
 }
 
 // A disk that is full after 4 KB, made by a file size limit: the write fails and says so, and

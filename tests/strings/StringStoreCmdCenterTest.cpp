@@ -35,7 +35,8 @@ TEST_F(StringStoreCmdCenterTest, ComposeWrapsTheCommandOrTheTypedText)
     EXPECT_EQ(center.Compose(3), "\\x02\\r") << "an empty history gives nothing between";
 
     center.GetHistory().Add("12AB");
-    EXPECT_EQ(center.Compose(3), "\\x02""12AB\\r");
+    EXPECT_EQ(center.Compose(3), "\\x02"
+                                 "12AB\\r");
     EXPECT_EQ(center.Compose(0), "AT");
     EXPECT_EQ(center.Compose(11), "");
     EXPECT_EQ(center.GetHistory().GetStoreLimit(), 30);

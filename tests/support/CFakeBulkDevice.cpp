@@ -39,10 +39,7 @@ struct CFakePipe {
         idle.Set();
     }
 
-    CIoResult Finish() const
-    {
-        return inFlight ? CIoResult{EIoOutcome::Pending, 0, 0} : last;
-    }
+    CIoResult Finish() const { return inFlight ? CIoResult{EIoOutcome::Pending, 0, 0} : last; }
 
     CIoResult Cancel()
     {
@@ -114,8 +111,7 @@ class CFakeBulkDevice::CHandle final : public CBulkDevice {
 public:
     CHandle(std::shared_ptr<CState> state, int generation)
         : m_state(std::move(state)), m_generation(generation)
-    {
-    }
+    {}
 
     ~CHandle() override
     {
@@ -177,8 +173,7 @@ public:
             m_state->written.append(reinterpret_cast<const char*>(data), size);
             m_state->writePipe.End({EIoOutcome::Done, size, 0});
             break;
-        case EWrites::Hang:
-            break;
+        case EWrites::Hang: break;
         case EWrites::Fail:
             m_state->writePipe.End({EIoOutcome::Failed, 0, m_state->writeError});
             break;
@@ -252,7 +247,8 @@ std::unique_ptr<CBulkDevice> CFakeBulkDevice::OpenFake(const std::string& path, 
     return std::make_unique<CHandle>(state, state->generation);
 }
 
-CFakeBulkDevice::CFakeBulkDevice(std::string path) : m_state(std::make_shared<CState>(std::move(path)))
+CFakeBulkDevice::CFakeBulkDevice(std::string path)
+    : m_state(std::make_shared<CState>(std::move(path)))
 {
     std::lock_guard guard(s_registryLock);
     if (!s_registry.emplace(m_state->path, m_state).second)

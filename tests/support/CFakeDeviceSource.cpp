@@ -92,8 +92,11 @@ std::string InterfacePath(const CFakeUsb& usb)
 
 void FillUsb(CRawDevice& raw, const CFakeUsb& usb)
 {
-    raw.usbDevice = {{"idVendor", usb.vendorId}, {"idProduct", usb.productId}, {"bcdDevice", "0600"},
-                     {"busnum", std::to_string(usb.bus)}, {"devnum", std::to_string(usb.address)}};
+    raw.usbDevice = {{"idVendor", usb.vendorId},
+                     {"idProduct", usb.productId},
+                     {"bcdDevice", "0600"},
+                     {"busnum", std::to_string(usb.bus)},
+                     {"devnum", std::to_string(usb.address)}};
     if (!usb.serial.empty())
         raw.usbDevice["serial"] = usb.serial;
     if (!usb.manufacturer.empty())
@@ -164,7 +167,8 @@ void CFakeDeviceSource::Plug(const CRawDevice& device)
 void CFakeDeviceSource::Unplug(const std::string& sysPath)
 {
     std::lock_guard lock(m_state->mutex);
-    std::erase_if(m_state->devices, [&](const CRawDevice& device) { return device.sysPath == sysPath; });
+    std::erase_if(m_state->devices,
+                  [&](const CRawDevice& device) { return device.sysPath == sysPath; });
     Broadcast(*m_state, {EUeventAction::Remove, sysPath, std::nullopt});
 }
 
@@ -219,8 +223,8 @@ CRawDevice CFakeDeviceSource::UsbTty(const std::string& kernelName, const std::s
     raw.driver = driver;
     // cdc_acm ttys sit on the interface; USB-serial ttys on a port device of their own.
     const bool onPort = driver != "cdc_acm";
-    raw.sysPath = InterfacePath(usb) + (onPort ? "/" + kernelName : std::string()) + "/tty/" +
-                  kernelName;
+    raw.sysPath =
+        InterfacePath(usb) + (onPort ? "/" + kernelName : std::string()) + "/tty/" + kernelName;
     if (onPort)
         raw.portNumber = portNumber;
     FillUsb(raw, usb);
@@ -270,7 +274,8 @@ CRawDevice CFakeDeviceSource::UsbHidraw(const std::string& kernelName, const CFa
     return raw;
 }
 
-CRawDevice CFakeDeviceSource::UsbBulkInterface(const CFakeUsb& usb, const std::string& interfaceClass,
+CRawDevice CFakeDeviceSource::UsbBulkInterface(const CFakeUsb& usb,
+                                               const std::string& interfaceClass,
                                                const std::string& driver)
 {
     CRawDevice raw;

@@ -62,7 +62,8 @@ public:
     static CRawDevice UsbHidraw(const std::string& kernelName, const CFakeUsb& usb,
                                 const std::vector<std::uint8_t>& reportDescriptor = {});
     // A USB interface with a bulk IN and a bulk OUT endpoint.
-    static CRawDevice UsbBulkInterface(const CFakeUsb& usb, const std::string& interfaceClass = "ff",
+    static CRawDevice UsbBulkInterface(const CFakeUsb& usb,
+                                       const std::string& interfaceClass = "ff",
                                        const std::string& driver = "");
 
     struct CState;

@@ -91,10 +91,7 @@ public:
         return Done(descriptor.size());
     }
 
-    bool GetProductString(std::string& text) override
-    {
-        return DeviceText(m_state->product, text);
-    }
+    bool GetProductString(std::string& text) override { return DeviceText(m_state->product, text); }
     bool GetSerialNumberString(std::string& text) override
     {
         return DeviceText(m_state->serial, text);
@@ -103,8 +100,8 @@ public:
     {
         std::lock_guard guard(m_state->lock);
         const auto found = m_state->indexedStrings.find(index);
-        text = found == m_state->indexedStrings.end() ? std::string()
-                                                      : CleanDeviceText(found->second);
+        text =
+            found == m_state->indexedStrings.end() ? std::string() : CleanDeviceText(found->second);
         return !text.empty();
     }
 
@@ -144,7 +141,8 @@ public:
             m_state->changed.notify_all();
             int waitMs = -1;
             if (timeoutMs >= 0) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - CClock::now());
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - CClock::now());
                 waitMs = static_cast<int>(std::max<long long>(left.count(), 0));
             }
             const CWaitItem items[] = {CWaitItem::Of(stop), CWaitItem::Of(m_state->readable)};
@@ -162,8 +160,7 @@ public:
         }
     }
 
-    CIoResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent&,
-                                int) override
+    CIoResult WriteOutputReport(std::span<const std::uint8_t> report, const CEvent&, int) override
     {
         {
             std::lock_guard guard(m_state->lock);

@@ -5,15 +5,15 @@
 
 CFakeHidDevices::CFakeHidDevices()
 {
-    m_previous = CHidOpener::Replace([this](const std::string& path, EHidAccess,
-                                            int& error) -> std::unique_ptr<CHidDevice> {
-        const auto found = m_devices.find(path);
-        if (found == m_devices.end()) {
-            error = ENOENT;
-            return nullptr;
-        }
-        return found->second->Open(error);
-    });
+    m_previous = CHidOpener::Replace(
+        [this](const std::string& path, EHidAccess, int& error) -> std::unique_ptr<CHidDevice> {
+            const auto found = m_devices.find(path);
+            if (found == m_devices.end()) {
+                error = ENOENT;
+                return nullptr;
+            }
+            return found->second->Open(error);
+        });
 }
 
 CFakeHidDevices::~CFakeHidDevices()

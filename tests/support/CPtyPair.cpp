@@ -57,7 +57,8 @@ std::string CPtyPair::MasterRead(std::size_t count, int timeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (received.size() < count) {
         char buffer[4096];
-        const ssize_t n = ::read(m_master.Get(), buffer, std::min(sizeof buffer, count - received.size()));
+        const ssize_t n =
+            ::read(m_master.Get(), buffer, std::min(sizeof buffer, count - received.size()));
         if (n > 0) {
             received.append(buffer, static_cast<std::size_t>(n));
             continue;
@@ -67,7 +68,8 @@ std::string CPtyPair::MasterRead(std::size_t count, int timeoutMs)
         if (n < 0 && errno != EAGAIN)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0)
             break;
         pollfd item{m_master.Get(), POLLIN, 0};

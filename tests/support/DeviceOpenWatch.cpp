@@ -56,41 +56,41 @@ std::vector<CDeviceOpen> CDeviceOpenWatch::Opens() const
 }
 
 // Each form notes the path and hands the call on to the next definition (the C library's).
-#define KOB3_WATCHED_OPEN(name)                                                               \
-    int name(const char* path, int flags, ...)                                                \
-    {                                                                                         \
-        va_list args;                                                                         \
-        va_start(args, flags);                                                                \
-        const mode_t mode = ModeArgument(flags, args);                                        \
-        va_end(args);                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(const char*, int, ...)>(#name);                 \
-        return next(path, flags, mode);                                                       \
+#define KOB3_WATCHED_OPEN(name)                                                                    \
+    int name(const char* path, int flags, ...)                                                     \
+    {                                                                                              \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        const mode_t mode = ModeArgument(flags, args);                                             \
+        va_end(args);                                                                              \
+        Note(path, flags);                                                                         \
+        static const auto next = Next<int (*)(const char*, int, ...)>(#name);                      \
+        return next(path, flags, mode);                                                            \
     }
-#define KOB3_WATCHED_OPENAT(name)                                                             \
-    int name(int folder, const char* path, int flags, ...)                                    \
-    {                                                                                         \
-        va_list args;                                                                         \
-        va_start(args, flags);                                                                \
-        const mode_t mode = ModeArgument(flags, args);                                        \
-        va_end(args);                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(int, const char*, int, ...)>(#name);            \
-        return next(folder, path, flags, mode);                                               \
+#define KOB3_WATCHED_OPENAT(name)                                                                  \
+    int name(int folder, const char* path, int flags, ...)                                         \
+    {                                                                                              \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        const mode_t mode = ModeArgument(flags, args);                                             \
+        va_end(args);                                                                              \
+        Note(path, flags);                                                                         \
+        static const auto next = Next<int (*)(int, const char*, int, ...)>(#name);                 \
+        return next(folder, path, flags, mode);                                                    \
     }
-#define KOB3_WATCHED_OPEN_2(name)                                                             \
-    int name(const char* path, int flags)                                                     \
-    {                                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(const char*, int)>(#name);                      \
-        return next(path, flags);                                                             \
+#define KOB3_WATCHED_OPEN_2(name)                                                                  \
+    int name(const char* path, int flags)                                                          \
+    {                                                                                              \
+        Note(path, flags);                                                                         \
+        static const auto next = Next<int (*)(const char*, int)>(#name);                           \
+        return next(path, flags);                                                                  \
     }
-#define KOB3_WATCHED_OPENAT_2(name)                                                           \
-    int name(int folder, const char* path, int flags)                                         \
-    {                                                                                         \
-        Note(path, flags);                                                                    \
-        static const auto next = Next<int (*)(int, const char*, int)>(#name);                 \
-        return next(folder, path, flags);                                                     \
+#define KOB3_WATCHED_OPENAT_2(name)                                                                \
+    int name(int folder, const char* path, int flags)                                              \
+    {                                                                                              \
+        Note(path, flags);                                                                         \
+        static const auto next = Next<int (*)(int, const char*, int)>(#name);                      \
+        return next(folder, path, flags);                                                          \
     }
 
 extern "C" {

@@ -48,8 +48,8 @@ void ExpectTailOf(const std::vector<TermUnit>& units, TermUnit direction, std::u
     const std::uint64_t firstKept = sent - mine.size();
     for (std::size_t i = 0; i < mine.size(); ++i) {
         if (mine[i] != unitOf(firstKept + i)) {
-            ADD_FAILURE() << "unit " << i << " of direction " << direction << " is "
-                          << mine[i] << ", expected " << unitOf(firstKept + i);
+            ADD_FAILURE() << "unit " << i << " of direction " << direction << " is " << mine[i]
+                          << ", expected " << unitOf(firstKept + i);
             return;
         }
     }
@@ -106,8 +106,8 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
             ++round;
             // Within one trim generation the store only grows, as a view relies on.
             const CTermDataBag::CUnitMark mark = bag.GetUnitMark();
-            if (mark.trimGeneration < seen.trimGeneration
-                || (mark.trimGeneration == seen.trimGeneration && mark.unitCount < seen.unitCount))
+            if (mark.trimGeneration < seen.trimGeneration ||
+                (mark.trimGeneration == seen.trimGeneration && mark.unitCount < seen.unitCount))
                 ++badMarks;
             seen = mark;
             if (bag.GetLineStart(0) != 0)
@@ -155,7 +155,8 @@ void RunWritersAndReader(std::uint64_t rxUnits, std::uint64_t txUnits)
     EXPECT_GT(linesRead.load(), 0u);
 
     std::vector<TermUnit> units(bag.GetUnitCount());
-    ASSERT_EQ(bag.GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())), units.size());
+    ASSERT_EQ(bag.GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())),
+              units.size());
     if (rxUnits + txUnits <= CTermDataBag::MAX_UNITS) {
         EXPECT_EQ(units.size(), rxUnits + txUnits) << "nothing lost without trimming";
     } else {

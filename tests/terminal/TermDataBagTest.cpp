@@ -19,7 +19,8 @@ std::vector<std::uint32_t> LineStarts(const CTermDataBag& bag)
     return starts;
 }
 
-std::vector<TermUnit> Line(const CTermDataBag& bag, std::uint32_t line, std::uint32_t maximum = 5000)
+std::vector<TermUnit> Line(const CTermDataBag& bag, std::uint32_t line,
+                           std::uint32_t maximum = 5000)
 {
     std::vector<TermUnit> units(maximum);
     units.resize(bag.GetLine(line, units.data(), maximum));
@@ -52,13 +53,8 @@ TEST(TermDataBagTest, LinesEndOnCrLfAndCrLf)
         std::vector<std::uint32_t> starts;
     };
     const Case cases[] = {
-        {"AB\r\nC", {0, 4}},
-        {"\r\r", {0, 1, 2}},
-        {"\n\r", {0, 1, 2}},
-        {"\r\n\r\n", {0, 2, 4}},
-        {"A\n\nB", {0, 2, 3}},
-        {"\r\n\n", {0, 2, 3}},
-        {"AB", {0}},
+        {"AB\r\nC", {0, 4}},   {"\r\r", {0, 1, 2}},   {"\n\r", {0, 1, 2}}, {"\r\n\r\n", {0, 2, 4}},
+        {"A\n\nB", {0, 2, 3}}, {"\r\n\n", {0, 2, 3}}, {"AB", {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));

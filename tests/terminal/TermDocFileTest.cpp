@@ -32,8 +32,8 @@ void WriteFile(const std::string& path, const std::string& content)
 }
 
 // Received O K CR LF, then sent A T CR.
-const std::string kTraceFile = std::string(";KOB, Version=1, Size=00000007\r\n") +
-                               std::string("O\1K\1\r\1\n\1A\2T\2\r\2", 14);
+const std::string kTraceFile =
+    std::string(";KOB, Version=1, Size=00000007\r\n") + std::string("O\1K\1\r\1\n\1A\2T\2\r\2", 14);
 
 class TermDocFileTest : public TermDocAppTest {
 protected:
@@ -165,9 +165,9 @@ TEST_F(TermDocFileTest, FailuresShowTheStandardReportWithPathAndCause)
         m_boxes.m_texts.clear();
         const std::string path = m_dir.File(test.m_file);
         EXPECT_EQ(Open(path), nullptr);
-        EXPECT_EQ(m_boxes.m_texts, std::vector<std::string>{"The document " + path +
-                                                            " could not be opened.\n" +
-                                                            test.m_cause});
+        EXPECT_EQ(m_boxes.m_texts,
+                  std::vector<std::string>{"The document " + path + " could not be opened.\n" +
+                                           test.m_cause});
         // The failed document is gone, from the template and from the timer.
         EXPECT_EQ(OpenDocumentCount(), 1u);
         EXPECT_EQ(CAppTimer::Instance().Deliver(ResourceIds::kCmdAppTimer), ticked);

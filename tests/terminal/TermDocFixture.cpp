@@ -13,8 +13,8 @@ void CUpdateLogView::OnUpdate(CView* sender, std::intptr_t hint, CObject* hintOb
     m_updates.push_back({sender, hint, hintObject, document ? document->GetUnitCount() : 0});
 }
 
-bool CScriptedDocManager::PromptForFileName(std::string& fileName, unsigned titleId,
-                                            unsigned flags, bool open, CMultiDocTemplate*)
+bool CScriptedDocManager::PromptForFileName(std::string& fileName, unsigned titleId, unsigned flags,
+                                            bool open, CMultiDocTemplate*)
 {
     m_prompts.push_back({fileName, titleId, flags, open});
     if (m_answer.empty())

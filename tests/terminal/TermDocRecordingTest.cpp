@@ -57,7 +57,7 @@ TEST(TermDocRecordingTest, RecordsWithTheDirectionAndUpdatesTheViewsAsEachFormSa
             block[i] = static_cast<char>(i * 7);
         return block;
     }();
-    using CRecord = std::function<void(CTermDoc&, CView* sender)>;
+    using CRecord = std::function<void(CTermDoc&, CView * sender)>;
     struct CCase {
         const char* m_what;
         CRecord m_record;
@@ -75,9 +75,17 @@ TEST(TermDocRecordingTest, RecordsWithTheDirectionAndUpdatesTheViewsAsEachFormSa
          [](CTermDoc& d, CView* s) { d.RecordTx(Bytes("AB\0C"), -1, s); }, Units("AB", DIR_TX), 0,
          1, false},
         {"RecordTx of length 0 records nothing but updates",
-         [](CTermDoc& d, CView* s) { d.RecordTx(Bytes("AB"), 0, s); }, {}, 0, 1, false},
+         [](CTermDoc& d, CView* s) { d.RecordTx(Bytes("AB"), 0, s); },
+         {},
+         0,
+         1,
+         false},
         {"RecordTx of a null pointer does nothing",
-         [](CTermDoc& d, CView* s) { d.RecordTx(nullptr, 5, s); }, {}, 0, 0, false},
+         [](CTermDoc& d, CView* s) { d.RecordTx(nullptr, 5, s); },
+         {},
+         0,
+         0,
+         false},
         {"RecordTxChar", [](CTermDoc& d, CView* s) { d.RecordTxChar(0x0D, s); },
          Units("\r", DIR_TX), 0, 1, false},
         {"RecordTxBlock records NUL and 0xFF with a positive length",
@@ -86,14 +94,26 @@ TEST(TermDocRecordingTest, RecordsWithTheDirectionAndUpdatesTheViewsAsEachFormSa
         {"RecordRxBlock", [](CTermDoc& d, CView*) { d.RecordRxBlock(Bytes("OK\r\n"), 4); },
          Units("OK\r\n", DIR_RX), 0, 0, true},
         {"RecordRxBlock with a negative length",
-         [](CTermDoc& d, CView*) { d.RecordRxBlock(Bytes("OK\0X"), -1); }, Units("OK", DIR_RX),
-         0, 0, true},
+         [](CTermDoc& d, CView*) { d.RecordRxBlock(Bytes("OK\0X"), -1); }, Units("OK", DIR_RX), 0,
+         0, true},
         {"RecordRxBlock of length 0 still sets the flag",
-         [](CTermDoc& d, CView*) { d.RecordRxBlock(Bytes("X"), 0); }, {}, 0, 0, true},
+         [](CTermDoc& d, CView*) { d.RecordRxBlock(Bytes("X"), 0); },
+         {},
+         0,
+         0,
+         true},
         {"RecordRxBlock of a null pointer leaves the flag alone",
-         [](CTermDoc& d, CView*) { d.RecordRxBlock(nullptr, 4); }, {}, 0, 0, false},
+         [](CTermDoc& d, CView*) { d.RecordRxBlock(nullptr, 4); },
+         {},
+         0,
+         0,
+         false},
         {"RecordTxBlock of a null pointer leaves the flag alone",
-         [](CTermDoc& d, CView*) { d.RecordTxBlock(nullptr, -1); }, {}, 0, 0, false},
+         [](CTermDoc& d, CView*) { d.RecordTxBlock(nullptr, -1); },
+         {},
+         0,
+         0,
+         false},
         {"a block longer than a reader's chunk keeps its order",
          [](CTermDoc& d, CView*) {
              d.RecordRxBlock(Bytes(longBlock.data()), static_cast<int>(longBlock.size()));
@@ -317,7 +337,8 @@ TEST(TermDocStringsTest, StoredAtDestructionLoadedAtConstructionTheLastClosedWin
     auto second = std::make_unique<CTermDoc>();
     for (CTermDoc* doc : {first.get(), second.get()}) {
         EXPECT_EQ(doc->GetStringStores().GetCurrentTitle(), "Modem");
-        EXPECT_EQ(doc->GetStringStores().GetCurrentString(CStringStore::kFirstUserString), "ATZ\\r");
+        EXPECT_EQ(doc->GetStringStores().GetCurrentString(CStringStore::kFirstUserString),
+                  "ATZ\\r");
         EXPECT_EQ(doc->GetCmdCenterStrings().GetCount(), CStringStoreCmdCenter::kDefaultCount);
         EXPECT_EQ(doc->GetCmdCenterStrings().GetCommand(0), "AT+CSQ");
         EXPECT_EQ(doc->GetCmdCenterStrings().GetLabel(0), "Signal");

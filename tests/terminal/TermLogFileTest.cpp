@@ -139,7 +139,9 @@ TEST(TermLogHeaderTest, ParseRules)
         {";KOB, Version=1, Size", false, 0, none},
         {"", false, 0, none},
         // The text ends at a zero byte, and only the first 49 bytes are looked at.
-        {";KOB, Version=1, Size=\0" "12\r\n"s, false, 0, none},
+        {";KOB, Version=1, Size=\0"
+         "12\r\n"s,
+         false, 0, none},
         {";KOB, Version=1, Size=12\0\r\n"s, true, 12, none},
         {";KOB, Version=1, Size=12" + std::string(30, ' ') + "\n", true, 12, none},
         {";KOB, Version=1, Size=12" + std::string(24, ' ') + "\n", true, 12, 49},
@@ -245,12 +247,14 @@ TEST_F(TermLogFileTest, SavingWhileAppendingWritesOneSnapshot)
 TEST_F(TermLogFileTest, GarbageFilesLoadOrFailCleanly)
 {
     std::mt19937 random(4711);
-    const std::string starts[] = {"", ";KOB, Version=1, Size=", ";KOB,Version=1,Size=-", ";KOB, Version=1, Size=1"};
+    const std::string starts[] = {"", ";KOB, Version=1, Size=", ";KOB,Version=1,Size=-",
+                                  ";KOB, Version=1, Size=1"};
     for (int round = 0; round < 400; ++round) {
         std::string bytes = starts[round % 4];
         const std::size_t extra = random() % 120;
         for (std::size_t i = 0; i < extra; ++i)
-            bytes += static_cast<char>(random() % 4 == 0 ? "\n\r 0123456789"[random() % 14] : random());
+            bytes +=
+                static_cast<char>(random() % 4 == 0 ? "\n\r 0123456789"[random() % 14] : random());
         SCOPED_TRACE(testing::PrintToString(bytes));
         WriteBytes(m_path, bytes);
         const CTermLogResult result = LoadTermLogFile(m_bag, m_path);

@@ -50,13 +50,16 @@ TEST(EscapeTranslationTest, Translations)
         {"\\0AB"s, "\0"s},
         {"\\0ABC"s, "\0C"s},
         {"\\777", "\xFF"},
-        {"\\0335", "\x1B" "5"},
+        {"\\0335", "\x1B"
+                   "5"},
         {"\\12", "\\2"},
         {"x\\", "x\\"},
         {"\\", "\\"},
         // The text ends at the first zero byte, also inside an escape's four characters.
         {"AB\0CD"s, "AB"},
-        {"\\x4\0" "1"s, "\\4"},
+        {"\\x4\0"
+         "1"s,
+         "\\4"},
     };
     for (const auto& [source, expected] : cases) {
         SCOPED_TRACE(source);
@@ -94,14 +97,15 @@ TEST(EscapeTranslationTest, EmptySourceGivesOneZeroByte)
 TEST(EscapeTranslationTest, NothingPastTheTextIsRead)
 {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    void* pages = ::mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+    void* pages =
+        ::mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
     auto* guard = static_cast<unsigned char*>(pages) + pageSize;
     ASSERT_EQ(::mprotect(guard, pageSize, PROT_NONE), 0);
 
-    const std::pair<std::string, std::string> cases[] = {
-        {"\\", "\\"}, {"\\x", "\\"}, {"\\x4", "\\4"}, {"\\12", "\\2"}, {"\\x41", "A"}, {"abc", "abc"}};
+    const std::pair<std::string, std::string> cases[] = {{"\\", "\\"},    {"\\x", "\\"},
+                                                         {"\\x4", "\\4"}, {"\\12", "\\2"},
+                                                         {"\\x41", "A"},  {"abc", "abc"}};
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         unsigned char* source = guard - text.size();

@@ -47,15 +47,16 @@ private:
     std::vector<CDeviceChange> m_changes;
 };
 
-void ExpectChange(const std::vector<CDeviceChange>& changes, std::size_t index, EDeviceChange change,
-                  const std::string& path)
+void ExpectChange(const std::vector<CDeviceChange>& changes, std::size_t index,
+                  EDeviceChange change, const std::string& path)
 {
     ASSERT_GT(changes.size(), index);
     EXPECT_EQ(changes[index].change, change) << "change " << index;
     EXPECT_EQ(changes[index].devicePath, path) << "change " << index;
 }
 
-void ExpectRemoval(const std::vector<CDeviceChange>& changes, std::size_t index, const std::string& path)
+void ExpectRemoval(const std::vector<CDeviceChange>& changes, std::size_t index,
+                   const std::string& path)
 {
     ExpectChange(changes, index, EDeviceChange::RemovalPending, path);
     ExpectChange(changes, index + 1, EDeviceChange::RemovalComplete, path);

@@ -69,8 +69,8 @@ CRawDevice BluetoothHidraw()
 
 CRawDevice InterruptOnlyInterface()
 {
-    CRawDevice raw = CFakeDeviceSource::UsbBulkInterface(Usb("046d", "c52b", "", "", "", "1-4"),
-                                                        "03", "usbhid");
+    CRawDevice raw =
+        CFakeDeviceSource::UsbBulkInterface(Usb("046d", "c52b", "", "", "", "1-4"), "03", "usbhid");
     raw.endpoints = {{"Interrupt", "in", "81"}};
     return raw;
 }
@@ -95,6 +95,7 @@ CShapeCase Unlisted(const char* name, CRawDevice raw)
     return shape;
 }
 
+// clang-format off
 std::vector<CShapeCase> Shapes()
 {
     using S = CFakeDeviceSource;
@@ -156,6 +157,7 @@ std::vector<CShapeCase> Shapes()
          "ftdi_sio", std::string(kMaxDeviceTextLength, 'x')},
     };
 }
+// clang-format on
 
 } // namespace
 
@@ -218,7 +220,8 @@ TEST(DeviceRecordBuilder, KeepsTheUsbAndHidFacts)
 
 TEST(DeviceRecordBuilder, ListsADeviceEnumeratedTwiceOnce)
 {
-    const CRawDevice ftdi = CFakeDeviceSource::UsbTty("ttyUSB0", "ftdi_sio", Usb("0403", "6001", "A1", "", "P"));
+    const CRawDevice ftdi =
+        CFakeDeviceSource::UsbTty("ttyUSB0", "ftdi_sio", Usb("0403", "6001", "A1", "", "P"));
     const CRawDevice other = CFakeDeviceSource::SerialTty("ttyS0", "serial8250");
     std::vector<CDeviceRecord> records;
     EXPECT_TRUE(AddDeviceRecord(records, ftdi));

@@ -17,17 +17,21 @@ TEST(DeviceTextTest, Utf8IsCleanedAndBounded)
         {"   ", ""},
         {"USB Serial Port", "USB Serial Port"},
         {"a \t\r\n b", "a b"},
-        {"caf\xc3\xa9 \xc2\xb5", "caf\xe9 \xb5"},  // UTF-8 within Latin-1
-        {"\xe2\x82\xac 5", "? 5"},                   // beyond Latin-1
-        {"\xf0\x9f\x98\x80!", "?!"},                 // four bytes, one character
-        {"\x1b[2JScanner", "[2JScanner"},            // a terminal escape loses its ESC
-        {"x\xc2\x85y\xc2\x9b", "x y"},               // C1 controls, NEL and CSI
+        {"caf\xc3\xa9 \xc2\xb5", "caf\xe9 \xb5"}, // UTF-8 within Latin-1
+        {"\xe2\x82\xac 5", "? 5"},                // beyond Latin-1
+        {"\xf0\x9f\x98\x80!", "?!"},              // four bytes, one character
+        {"\x1b[2JScanner", "[2JScanner"},         // a terminal escape loses its ESC
+        {"x\xc2\x85y\xc2\x9b", "x y"},            // C1 controls, NEL and CSI
         {"del\x7fte", "del te"},
         {std::string("a\0b", 3), "a b"},
         // What is no UTF-8 is not decoded: overlong NUL and line feed, a surrogate, values
         // beyond U+10FFFF, stray and cut sequences, Latin-1 bytes.
-        {"a\xc0\x80" "b", "a??b"},
-        {"a\xc0\x8a" "b", "a??b"},
+        {"a\xc0\x80"
+         "b",
+         "a??b"},
+        {"a\xc0\x8a"
+         "b",
+         "a??b"},
         {"\xe0\x80\x8a", "???"},
         {"\xed\xa0\x80", "???"},
         {"\xf4\x90\x80\x80", "????"},
@@ -38,7 +42,8 @@ TEST(DeviceTextTest, Utf8IsCleanedAndBounded)
         {std::string(200, 'z'), std::string(kMaxDeviceTextLength, 'z')},
         // The bound counts what is kept; blanks at the cut are trimmed.
         {std::string(300, '\n') + "end", "end"},
-        {std::string(kMaxDeviceTextLength - 1, 'z') + " tail", std::string(kMaxDeviceTextLength - 1, 'z')},
+        {std::string(kMaxDeviceTextLength - 1, 'z') + " tail",
+         std::string(kMaxDeviceTextLength - 1, 'z')},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::PrintToString(test.raw));

@@ -46,9 +46,10 @@ TEST(UsbIdentity, ReadsBackWhatItWrites)
 
 TEST(UsbIdentity, RejectsOtherTexts)
 {
-    for (const char* text : {"", "/dev/ttyUSB0", "usb:", "usb:tty:0403:6001:A:1-1:00", "usb:disk:0403:6001:A:1-1:00:0",
-                             "usb:tty:04g3:6001:A:1-1:00:0", "usb:tty:0403:6001:A::00:0",
-                             "usb:tty:0403:6001:A:1-1:00:0:9", "usb:tty:0403:6001:A:1-1:zz:0"}) {
+    for (const char* text :
+         {"", "/dev/ttyUSB0", "usb:", "usb:tty:0403:6001:A:1-1:00", "usb:disk:0403:6001:A:1-1:00:0",
+          "usb:tty:04g3:6001:A:1-1:00:0", "usb:tty:0403:6001:A::00:0",
+          "usb:tty:0403:6001:A:1-1:00:0:9", "usb:tty:0403:6001:A:1-1:zz:0"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(CUsbIdentity::Parse(text));
     }

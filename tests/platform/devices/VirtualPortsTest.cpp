@@ -59,9 +59,10 @@ TEST(VirtualPorts, TellsTtysByTheirDeviceNumbers)
         EXPECT_FALSE(node->hasKernelDevice);
     }
     // Character devices that are no ports, and things that are no devices. Only stat()ed.
-    const std::vector<std::string> notPorts = {"/dev/null", "/dev/tty", "/dev/ptmx", "/dev/console",
+    const std::vector<std::string> notPorts = {"/dev/null",          "/dev/tty",
+                                               "/dev/ptmx",          "/dev/console",
                                                folder.File("plain"), folder.File("dangling"),
-                                               folder.Path(), "/nonexistent/ttyX"};
+                                               folder.Path(),        "/nonexistent/ttyX"};
     for (const std::string& path : notPorts) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(InspectTtyNode(path));
@@ -121,8 +122,8 @@ TEST(VirtualPorts, ReadsThePatternsFromTheSettings)
     EXPECT_EQ(ConfiguredVirtualPorts(settings),
               (std::vector<std::string>{"/tmp/vports/*", "/dev/ttyV0"}));
 
-    ASSERT_TRUE(settings.WriteStringList(kVirtualPortsSection, kVirtualPortsEntry,
-                                         {"/tmp/a b/ttyV[0-3]"}));
+    ASSERT_TRUE(
+        settings.WriteStringList(kVirtualPortsSection, kVirtualPortsEntry, {"/tmp/a b/ttyV[0-3]"}));
     EXPECT_EQ(ConfiguredVirtualPorts(settings), (std::vector<std::string>{"/tmp/a b/ttyV[0-3]"}));
     CSettingsStore empty(folder.File("Empty.ini"));
     EXPECT_TRUE(ConfiguredVirtualPorts(empty).empty());

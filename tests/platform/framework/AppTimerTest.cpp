@@ -39,17 +39,21 @@ TEST(AppTimerTest, DeliversHeadFirstAndCountsTheTargetsReached)
         std::size_t m_reached;
         const char* m_log;
     } steps[] = {
-        {"three targets, the newest first", [&] {
+        {"three targets, the newest first",
+         [&] {
              timer.AddTarget(&a);
              timer.AddTarget(&b);
              timer.AddTarget(&c);
-         }, 3, "cba"},
+         },
+         3, "cba"},
         {"a registered twice gets two ticks", [&] { timer.AddTarget(&a); }, 4, "acba"},
         {"removing a once leaves its later entry", [&] { timer.RemoveTarget(&a); }, 3, "cba"},
-        {"removing what is not listed changes nothing", [&] {
+        {"removing what is not listed changes nothing",
+         [&] {
              timer.RemoveTarget(&b);
              timer.RemoveTarget(&b);
-         }, 2, "ca"},
+         },
+         2, "ca"},
         {"a null target is skipped", [&] { timer.AddTarget(nullptr); }, 2, "ca"},
     };
     for (const CStep& step : steps) {

@@ -70,7 +70,8 @@ TEST(DataExchangeTest, ARefusedValueStopsTheExchangeWithItsMessage)
         dialog.m_count->setText(QString::fromLatin1(text));
         dialog.m_check->setChecked(false);
         EXPECT_FALSE(dialog.UpdateData(true));
-        EXPECT_EQ(boxes.m_texts, std::vector<std::string>{"Please enter an integer between 1 and 10."});
+        EXPECT_EQ(boxes.m_texts,
+                  std::vector<std::string>{"Please enter an integer between 1 and 10."});
         EXPECT_EQ(dialog.m_countValue, 3);
         EXPECT_TRUE(dialog.m_checkValue); // the exchange stopped at the refused value
     }

@@ -37,8 +37,8 @@ TEST(DocumentViewsTest, UpdateAllViewsLeavesOutTheSender)
     CDocument document;
     document.SetAutoDelete(false);
     CRecordingView first, sender, third;
-    for (CView* view : {static_cast<CView*>(&first), static_cast<CView*>(&sender),
-                        static_cast<CView*>(&third)})
+    for (CView* view :
+         {static_cast<CView*>(&first), static_cast<CView*>(&sender), static_cast<CView*>(&third)})
         document.AddView(view);
     CHint hint;
 
@@ -185,8 +185,8 @@ TEST_F(FrameworkTest, ClosingTheLastFrameAsksOnlyForAModifiedDocument)
         EXPECT_TRUE(WaitUntil([&] { return frame.isNull() == test.m_closed; }));
         EXPECT_EQ(m_boxes.m_texts.size(), test.m_questions);
         if (test.m_questions) {
-            EXPECT_EQ(m_boxes.m_texts[0], "Save changes to Kob" +
-                                              std::to_string(&test - cases + 1) + "?");
+            EXPECT_EQ(m_boxes.m_texts[0],
+                      "Save changes to Kob" + std::to_string(&test - cases + 1) + "?");
         }
         EXPECT_EQ(docTemplate->GetDocuments().size(), test.m_closed ? 0u : 1u);
         docTemplate->CloseAllDocuments();

@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHidCaps caps;
     const bool parsed = parser.Parse({data, size}, caps);
     constexpr std::uint32_t kLimit = CHidDescriptorParser::kMaxReportBytes + 1;
-    if (parsed
-        && (caps.linkNodes.empty() || caps.inputReportByteLength > kLimit
-            || caps.outputReportByteLength > kLimit || caps.featureReportByteLength > kLimit))
+    if (parsed && (caps.linkNodes.empty() || caps.inputReportByteLength > kLimit ||
+                   caps.outputReportByteLength > kLimit || caps.featureReportByteLength > kLimit))
         std::abort();
     if (!parsed && (parser.Error() == EHidDescriptorError::None || !caps.linkNodes.empty()))
         std::abort();

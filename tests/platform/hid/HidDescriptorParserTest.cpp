@@ -33,6 +33,7 @@ constexpr std::uint8_t kPhysical = 0, kApplication = 1, kLogical = 2;
 
 // HID 1.11, appendix B.1: the boot keyboard. Modifiers, a reserved byte and six key codes in;
 // five LEDs and padding out.
+// clang-format off
 const CBytes kBootKeyboard = {
     0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,             // Generic Desktop, Keyboard, Application
     0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, // Key codes, modifiers E0..E7, 0..1
@@ -142,6 +143,7 @@ const CDescriptorCase kDescriptorCases[] = {
     {"push, pop, long and reserved items", kItemMix, 0xFFA0, 0x0001, 6, 0, 3, false,
      {{0xFFA0, 0x0001, 0, kApplication}}},
 };
+// clang-format on
 
 TEST(HidDescriptorParserTest, RealDescriptorsGiveTheirLengthsAndNodes)
 {
@@ -198,7 +200,8 @@ TEST(HidDescriptorParserTest, BrokenDescriptorsFailWithTheirReason)
     const CBytes fullReport = {0x75, 0x08, 0x96, 0x00, 0x40, 0x81, 0x02};
     const CCase cases[] = {
         {"empty", {}, EHidDescriptorError::Empty},
-        {"two-byte item cut after one", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x26, 0xFF},
+        {"two-byte item cut after one",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x26, 0xFF},
          EHidDescriptorError::Truncated},
         {"four-byte item cut", {0x27, 0xFF, 0xFF}, EHidDescriptorError::Truncated},
         {"long item cut in its data", {0xFE, 0x05, 0x10, 0x01}, EHidDescriptorError::Truncated},
@@ -218,19 +221,22 @@ TEST(HidDescriptorParserTest, BrokenDescriptorsFailWithTheirReason)
                  Repeat(kEnd, CHidDescriptorParser::kMaxCollectionDepth + 1)}),
          EHidDescriptorError::TooDeep},
         {"Push nested too deep",
-         Concat({kOpenApplication, Repeat({0xA4}, CHidDescriptorParser::kMaxGlobalStack + 1),
-                 kEnd}),
+         Concat(
+             {kOpenApplication, Repeat({0xA4}, CHidDescriptorParser::kMaxGlobalStack + 1), kEnd}),
          EHidDescriptorError::TooDeep},
         {"size times count beyond 32 bits",
          Concat({kOpenApplication,
-                 {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02}, kEnd}),
+                 {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02},
+                 kEnd}),
          EHidDescriptorError::ReportTooLarge},
         {"one report grown past the largest",
          Concat({kOpenApplication, fullReport, {0x95, 0x01, 0x81, 0x02}, kEnd}),
          EHidDescriptorError::ReportTooLarge},
-        {"only a logical collection", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x02, 0xC0},
+        {"only a logical collection",
+         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x02, 0xC0},
          EHidDescriptorError::NoApplicationCollection},
-        {"no collection at all", {0x75, 0x08, 0x95, 0x01, 0x81, 0x02},
+        {"no collection at all",
+         {0x75, 0x08, 0x95, 0x01, 0x81, 0x02},
          EHidDescriptorError::NoApplicationCollection},
         {"more collections than node indexes",
          Concat({kOpenApplication, Repeat({0xA1, 0x02, 0xC0}, 0x10000), kEnd}),
@@ -253,8 +259,10 @@ TEST(HidDescriptorParserTest, BrokenDescriptorsFailWithTheirReason)
 TEST(HidDescriptorParserTest, LargestReportAndHugeDescriptorsStillParse)
 {
     // Exactly the largest report, and a megabyte of items that change nothing.
-    const CBytes descriptor = Concat({kOpenApplication, {0x75, 0x08, 0x96, 0x00, 0x40, 0x81, 0x02},
-                                      Repeat({0x95, 0x01}, 512 * 1024), kEnd});
+    const CBytes descriptor = Concat({kOpenApplication,
+                                      {0x75, 0x08, 0x96, 0x00, 0x40, 0x81, 0x02},
+                                      Repeat({0x95, 0x01}, 512 * 1024),
+                                      kEnd});
     CHidDescriptorParser parser;
     CHidCaps caps;
     ASSERT_TRUE(parser.Parse(descriptor, caps));

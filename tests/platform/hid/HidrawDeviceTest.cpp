@@ -25,8 +25,7 @@ public:
     explicit CHidrawPair(bool usesReportIds)
     {
         int fds[2] = {-1, -1};
-        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds),
-                  0);
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
         m_peer.Reset(fds[1]);
         m_device = std::make_unique<CHidrawDevice>(CUniqueFd(fds[0]), "/nonexistent/hidraw",
                                                    usesReportIds);

@@ -51,10 +51,14 @@ TEST(DcbTermiosTest, CombinationsNoDriverCanDoAreRefusedUntouched)
     CDcbRecord zeroRate = Dcb(8, kNoParity, kOneStopBit);
     zeroRate.baudRate = 0;
     const CDcbRecord cases[] = {
-        Dcb(8, kNoParity, kOne5StopBits), Dcb(6, kNoParity, kOne5StopBits),
-        Dcb(5, kNoParity, kTwoStopBits),  Dcb(4, kNoParity, kOneStopBit),
-        Dcb(9, kNoParity, kOneStopBit),   Dcb(8, 5, kOneStopBit),
-        Dcb(8, kNoParity, 3),             toggle,
+        Dcb(8, kNoParity, kOne5StopBits),
+        Dcb(6, kNoParity, kOne5StopBits),
+        Dcb(5, kNoParity, kTwoStopBits),
+        Dcb(4, kNoParity, kOneStopBit),
+        Dcb(9, kNoParity, kOneStopBit),
+        Dcb(8, 5, kOneStopBit),
+        Dcb(8, kNoParity, 3),
+        toggle,
         zeroRate,
     };
     for (const CDcbRecord& dcb : cases) {

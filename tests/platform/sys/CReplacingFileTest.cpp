@@ -143,7 +143,8 @@ TEST_F(ReplacingFileTest, SymbolicLinksStayAndTheirFileIsReplaced)
         EXPECT_EQ(fs::read_symlink(link), c.pointsTo);
         EXPECT_EQ(ReadBytes(m_dir.File(c.file)), "via " + c.link);
     }
-    EXPECT_EQ(Names(), (std::set<std::string>{"absolute", "chain", "dangling", "logs", "relative"}));
+    EXPECT_EQ(Names(),
+              (std::set<std::string>{"absolute", "chain", "dangling", "logs", "relative"}));
 }
 
 // Another user may plant a link in a sticky folder that all may write (/tmp), pointing at a file

@@ -57,7 +57,8 @@ TEST(BulkEnumerationTest, OnlyFreeVendorInterfacesAndNamedDevicesAreBulkDevices)
 
 TEST(BulkEnumerationTest, ASourceThatCannotBeAskedListsNothing)
 {
-    CFakeDeviceSource source({CFakeDeviceSource::UsbBulkInterface(Usb("0483", "5740", "S1", "1-1"))});
+    CFakeDeviceSource source(
+        {CFakeDeviceSource::UsbBulkInterface(Usb("0483", "5740", "S1", "1-1"))});
     source.FailEnumeration(EACCES);
     std::vector<CDeviceRecord> found;
     EXPECT_FALSE(ListBulkDevices(source, found));

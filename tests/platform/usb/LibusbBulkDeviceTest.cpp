@@ -13,7 +13,10 @@ namespace {
 TEST(LibusbBulkDeviceTest, PathThatIsNoInterfaceIdentityFailsWithInvalidArgument)
 {
     const char* const cases[] = {
-        "", "Bulk1", "/dev/ttyUSB0", "usb:1-1:1.0",
+        "",
+        "Bulk1",
+        "/dev/ttyUSB0",
+        "usb:1-1:1.0",
         // Identities of other kinds, and one not on an interface.
         "usb:tty:0403:6001:A50285BI:1-1.2:00:0",
         "usb:hidraw:0403:6001:A50285BI:1-1.2:00:0",
@@ -48,18 +51,12 @@ TEST(LibusbBulkDeviceTest, ReadsAreWholePacketsAndNeverLongerThanATransfer)
         std::size_t packet;
         std::size_t length;
     } cases[] = {
-        {0, 512, 512},
-        {1, 512, 512},
-        {512, 512, 512},
-        {513, 512, 1024},
-        {100, 0, 100},
-        {kMax, 1, kMax},
-        {kMax, 512, 0},
-        {kMax - 511, 512, kMax - 511},
-        {0xFFFFFFFFu, 64, 0},
-        {0xFFFFFFFCu + std::size_t{4}, 64, 0},
-        {SIZE_MAX, 512, 0},
-        {SIZE_MAX - 2, 1, 0},
+        {0, 512, 512},        {1, 512, 512},
+        {512, 512, 512},      {513, 512, 1024},
+        {100, 0, 100},        {kMax, 1, kMax},
+        {kMax, 512, 0},       {kMax - 511, 512, kMax - 511},
+        {0xFFFFFFFFu, 64, 0}, {0xFFFFFFFCu + std::size_t{4}, 64, 0},
+        {SIZE_MAX, 512, 0},   {SIZE_MAX - 2, 1, 0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.size << " in packets of " << test.packet);
