@@ -54,7 +54,6 @@ public:
     // The caret's cell corner in client pixels.
     QPoint GetCaretPosition() const;
     int GetWidestLine() const { return m_widestLine; }
-    const std::string& GetSettingsSection() const { return m_settingsSection; }
 
 protected:
     void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,

@@ -65,7 +65,6 @@ public:
 
     int GetLineHeight() const { return m_cellFont.GetLineHeight(); }
     int GetCharWidth() const { return m_cellFont.GetCharWidth(); }
-    const CCellFont& GetCellFont() const { return m_cellFont; }
 
     // Selection in cells (x column, y line); the end is (-1, -1) while there is none.
     bool HasSelection() const { return m_selectionEnd.x() >= 0 && m_selectionEnd.y() >= 0; }

@@ -53,11 +53,15 @@ void CScrollView::scrollContentsBy(int, int)
 void CScrollView::UpdateBars()
 {
     // Policies first: a bar that appears or goes changes the viewport, and the ranges below
-    // are taken from the viewport as it is then.
-    setHorizontalScrollBarPolicy(m_totalSize.width() > 0 ? Qt::ScrollBarAsNeeded
-                                                         : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(m_totalSize.height() > 0 ? Qt::ScrollBarAsNeeded
-                                                        : Qt::ScrollBarAlwaysOff);
+    // are taken from the viewport as it is then. Setting a policy lays the area out again, so
+    // only a change is set.
+    const auto policy = [](int total) {
+        return total > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    };
+    if (horizontalScrollBarPolicy() != policy(m_totalSize.width()))
+        setHorizontalScrollBarPolicy(policy(m_totalSize.width()));
+    if (verticalScrollBarPolicy() != policy(m_totalSize.height()))
+        setVerticalScrollBarPolicy(policy(m_totalSize.height()));
     const QSize client = viewport()->size();
     QScrollBar* horizontal = horizontalScrollBar();
     QScrollBar* vertical = verticalScrollBar();

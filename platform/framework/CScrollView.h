@@ -20,8 +20,6 @@ public:
     // Total is the document area; page and line are the steps of a page and a line request.
     void SetScrollSizes(QSize total, QSize page, QSize line);
     QSize GetTotalSize() const { return m_totalSize; }
-    QSize GetPageSize() const { return m_pageSize; }
-    QSize GetLineSize() const { return m_lineSize; }
 
     // The document point at the viewport's top left corner.
     QPoint GetScrollPosition() const;
