@@ -2,7 +2,10 @@
 // colour, the selection's background, the hex view's colours, and cells far to the right.
 #include "tests/views/ViewsFixture.h"
 
+#include "views/CCellFont.h"
 #include "views/CViewColors.h"
+
+#include <QFontInfo>
 
 #include <cmath>
 #include <map>
@@ -170,6 +173,19 @@ TEST_F(ViewDrawingTest, CharactersFarRightAndAfterASoftHyphenKeepTheirCells)
                  {{1004, 0}, kGreen}});
     m_line->ScrollToPosition(QPoint(0, 0));
     ExpectCells(Grab(*m_line), *m_line, {{{0, 1}, kBlue}, {{2, 1}, kBlue}});
+}
+
+TEST_F(ViewsTest, TheScreenFontIsTheFixedPitchStandInForCourierNew)
+{
+    const CCellFont font(*m_line);
+    const QFontInfo info(font.GetFont());
+    EXPECT_TRUE(info.fixedPitch());
+    EXPECT_EQ(m_line->GetLineHeight(), font.GetLineHeight());
+    if (info.family() != QStringLiteral("Liberation Mono") || m_line->logicalDpiY() != 96)
+        GTEST_SKIP() << "metrics known for Liberation Mono at 96 dpi, not "
+                     << info.family().toStdString() << " at " << m_line->logicalDpiY();
+    EXPECT_EQ(font.GetLineHeight(), 17);
+    EXPECT_EQ(font.GetCharWidth(), 8);
 }
 
 } // namespace
