@@ -175,6 +175,19 @@ TEST_F(ViewDrawingTest, CharactersFarRightAndAfterASoftHyphenKeepTheirCells)
     ExpectCells(Grab(*m_line), *m_line, {{{0, 1}, kBlue}, {{2, 1}, kBlue}});
 }
 
+TEST_F(ViewDrawingTest, TheCaretIsAGreyCellAfterTheLastCharacterWhileTheViewHasTheFocus)
+{
+    Receive("AB");
+    const QRect caret(m_line->GetCaretPosition(),
+                      QSize(m_line->GetCharWidth(), m_line->GetLineHeight()));
+    EXPECT_EQ(caret.topLeft(), QPoint(2 + 2 * m_line->GetCharWidth(), 2));
+    EXPECT_EQ(Grab(*m_line).pixel(caret.center()), qRgb(255, 255, 255));
+    m_line->activateWindow();
+    m_line->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return m_line->hasFocus(); }));
+    EXPECT_EQ(Grab(*m_line).pixel(caret.center()), qRgb(0x80, 0x80, 0x80));
+}
+
 TEST_F(ViewsTest, TheScreenFontIsTheFixedPitchStandInForCourierNew)
 {
     const CCellFont font(*m_line);

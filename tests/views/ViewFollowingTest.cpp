@@ -201,6 +201,10 @@ TEST_F(ViewsTest, NewDataRepaintsItsBandAndATrimThatGrewBackRepaintsEverything)
     Receive(Lines(99996, "x"));
     const std::uint32_t seen = m_doc.GetUnitCount();
     FlushPaints();
+    // A selection over the last lines, which the trim takes away from under it.
+    DragCells(*m_line, m_line->CellAt(QPoint(0, 40)), m_line->CellAt(QPoint(30, 200)));
+    ASSERT_TRUE(m_line->HasSelection());
+    FlushPaints();
     log.m_painted = {};
     m_doc.RecordRxBlock(
         reinterpret_cast<const unsigned char*>(Lines(1500, std::string(98, 'n')).data()),
@@ -215,6 +219,8 @@ TEST_F(ViewsTest, NewDataRepaintsItsBandAndATrimThatGrewBackRepaintsEverything)
     EXPECT_EQ(m_line->GetCaretPosition().y(),
               2 + lastLine * lineHeight - m_line->GetScrollPosition().y());
     EXPECT_LT(m_line->GetCaretPosition().y(), m_line->GetClientSize().height());
+    EXPECT_FALSE(Grab(*m_line).isNull());
+    EXPECT_FALSE(m_line->GetCopyText().isEmpty());
 }
 
 TEST_F(ViewsTest, ReadersPostOneUpdateAtATimeAndNeverWait)
@@ -250,7 +256,7 @@ TEST_F(ViewsTest, ReadersPostOneUpdateAtATimeAndNeverWait)
     m_doc.RemoveView(&counter);
 }
 
-TEST_F(ViewsTest, TinyViewsATrimUnderASelectionAndOddHintsBreakNothing)
+TEST_F(ViewsTest, TinyViewsAClearUnderASelectionAndOddHintsBreakNothing)
 {
     m_line->resize(1, 1);
     m_hex->resize(1, 1);
