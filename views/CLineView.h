@@ -53,7 +53,6 @@ public:
 
     // The caret's cell corner in client pixels.
     QPoint GetCaretPosition() const;
-    int GetWidestLine() const { return m_widestLine; }
 
 protected:
     void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
