@@ -23,11 +23,11 @@ QFont ScreenFont(const QPaintDevice& device)
 
 } // namespace
 
-CCellFont::CCellFont(const QPaintDevice& device)
+CCellFont::CCellFont(const QPaintDevice& device, int lineGap)
     : m_font(ScreenFont(device)), m_rawFont(QRawFont::fromFont(m_font))
 {
     const QFontMetrics metrics(m_font);
-    m_lineHeight = metrics.height() + metrics.leading() + 2;
+    m_lineHeight = metrics.height() + metrics.leading() + lineGap;
     m_charWidth = std::max(1, metrics.averageCharWidth());
     m_ascent = metrics.ascent();
 
