@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-namespace {
-
-QFont ScreenFont(const QPaintDevice& device)
+QFont CCellFont::MakeFont(const QPaintDevice& device)
 {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -21,13 +19,11 @@ QFont ScreenFont(const QPaintDevice& device)
     return font;
 }
 
-} // namespace
-
-CCellFont::CCellFont(const QPaintDevice& device, int lineGap)
-    : m_font(ScreenFont(device)), m_rawFont(QRawFont::fromFont(m_font))
+CCellFont::CCellFont(const QPaintDevice& device)
+    : m_font(MakeFont(device)), m_rawFont(QRawFont::fromFont(m_font))
 {
     const QFontMetrics metrics(m_font);
-    m_lineHeight = metrics.height() + metrics.leading() + lineGap;
+    m_lineHeight = metrics.height() + metrics.leading() + 2;
     m_charWidth = std::max(1, metrics.averageCharWidth());
     m_ascent = metrics.ascent();
 

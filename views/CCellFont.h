@@ -13,15 +13,15 @@ class QPaintDevice;
 
 class CCellFont {
 public:
-    // Screen lines have this many pixels between them beyond the font's own spacing.
-    static constexpr int kScreenLineGap = 2;
-
     // 10-point "Courier New" (or its fixed-pitch stand-in) for the device's logical dpi.
-    explicit CCellFont(const QPaintDevice& device, int lineGap = kScreenLineGap);
+    explicit CCellFont(const QPaintDevice& device);
+
+    // The views' font, without its cells, for the device's logical dpi.
+    static QFont MakeFont(const QPaintDevice& device);
 
     const QFont& GetFont() const { return m_font; }
     const QRawFont& GetRawFont() const { return m_rawFont; }
-    // Text height + external leading + the line gap.
+    // Text height + external leading + 2.
     int GetLineHeight() const { return m_lineHeight; }
     int GetCharWidth() const { return m_charWidth; }
     int GetAscent() const { return m_ascent; }

@@ -297,9 +297,9 @@ void CTermBaseView::mouseReleaseEvent(QMouseEvent* event)
 void CTermBaseView::OnBeginPrinting(QPainter&, CPrintInfo& info)
 {
     // Cell tops in printer pixels: the font's height and external leading, no screen gap.
-    m_printFont.emplace(info.m_printer, 0);
-    m_printLineHeight = std::max(1, m_printFont->GetLineHeight());
-    m_ruleWidth = QFontMetrics(m_printFont->GetFont()).horizontalAdvance(QLatin1String(kRuler));
+    m_printFont.emplace(info.m_printer);
+    m_printLineHeight = m_printFont->GetLineHeight();
+    m_ruleWidth = m_printFont->MeasureWidth(QLatin1String(kRuler));
     const QRect page = info.m_rectDraw;
     // At least one line a page, however small the page is.
     const int bodyHeight = page.height() - kPrintFrameLines * m_printLineHeight;
@@ -308,7 +308,8 @@ void CTermBaseView::OnBeginPrinting(QPainter&, CPrintInfo& info)
     info.SetMaxPage((m_printLines + m_linesPerPage - 1) / m_linesPerPage);
     m_leftMargin = std::max(0, (page.width() - m_ruleWidth) / 2);
     // Characters past the printable width are left out rather than cut in half.
-    m_printLastColumn = (page.width() - m_leftMargin) / m_printFont->GetCharWidth() - 1;
+    m_printLastColumn =
+        static_cast<int>((page.width() - m_leftMargin) / m_printFont->GetCellWidth()) - 1;
 }
 
 QString CTermBaseView::PrintHeader(unsigned page) const
@@ -330,11 +331,11 @@ void CTermBaseView::OnPrint(QPainter& painter, CPrintInfo& info)
 {
     if (!m_printFont)
         return;
-    const CCellFont& font = *m_printFont;
+    const CPrintFont& font = *m_printFont;
     const int lineHeight = m_printLineHeight;
-    m_printRun.Clear();
-    m_printRun.AddText(font, PrintHeader(info.m_nCurPage), 0, m_printLastColumn,
-                       QPoint(m_leftMargin, kHeaderLine * lineHeight));
+    painter.setPen(Qt::black);
+    font.DrawText(painter, PrintHeader(info.m_nCurPage), m_printLastColumn,
+                  QPointF(m_leftMargin, kHeaderLine * lineHeight));
 
     const std::uint64_t first = std::uint64_t{info.m_nCurPage - 1} * m_linesPerPage;
     const std::uint64_t end = std::min<std::uint64_t>(first + m_linesPerPage, m_printLines);
@@ -342,10 +343,9 @@ void CTermBaseView::OnPrint(QPainter& painter, CPrintInfo& info)
         GetLineText(kMaskPrint, CLS_PRINTABLE | CLS_CONTROL, static_cast<std::uint32_t>(line),
                     m_printText);
         const int row = static_cast<int>(line - first) + kFirstBodyLine;
-        m_printRun.AddText(font, m_printText, 0, m_printLastColumn,
-                           QPoint(m_leftMargin, row * lineHeight));
+        font.DrawText(painter, m_printText, m_printLastColumn,
+                      QPointF(m_leftMargin, row * lineHeight));
     }
-    m_printRun.Draw(painter, font, Qt::black);
 
     // A hairline on a 1200-dpi printer is hardly visible: the rule is a point thick.
     const int ruleY = kHeaderLine * lineHeight + (3 * lineHeight) / 2;

@@ -12,6 +12,7 @@
 #include "terminal/CTermDataBag.h"
 #include "views/CCellFont.h"
 #include "views/CCellGlyphRun.h"
+#include "views/CPrintFont.h"
 #include "views/ControlChars.h"
 
 #include <QPoint>
@@ -99,6 +100,8 @@ public:
     int GetRuleWidth() const { return m_ruleWidth; }
     int GetLeftMargin() const { return m_leftMargin; }
     std::uint32_t GetLinesPerPage() const { return m_linesPerPage; }
+    // The view lines the job prints: the page count is those over the lines per page.
+    std::uint32_t GetPrintLines() const { return m_printLines; }
     // The text of the page's header line.
     QString PrintHeader(unsigned page) const;
 
@@ -155,13 +158,12 @@ private:
     QString m_copyLine;
 
     // While a print job runs.
-    std::optional<CCellFont> m_printFont;
+    std::optional<CPrintFont> m_printFont;
     int m_printLineHeight = 0;
     int m_leftMargin = 0;
     int m_ruleWidth = 0;
     int m_printLastColumn = 0;
     std::uint32_t m_linesPerPage = 1;
     std::uint32_t m_printLines = 0;
-    CCellGlyphRun m_printRun;
     QString m_printText;
 };

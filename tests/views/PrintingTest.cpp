@@ -5,6 +5,7 @@
 #include "tests/views/ViewsFixture.h"
 
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -131,6 +132,30 @@ TEST_F(PrintingTest, AStoreOneLineLongerThanTwoPagesPrintsThreeWithEveryLineOnIt
         EXPECT_EQ(body.size(), std::min(perPage, 2 * perPage + 1 - first));
     }
     EXPECT_EQ(PreviewPages(*m_line), 3);
+}
+
+TEST_F(PrintingTest, ThePrintDialogChoosesThePagesAndCancelPrintsNothing)
+{
+    Print(*m_line);
+    Receive(NumberedLines(2 * static_cast<int>(m_line->GetLinesPerPage()) + 1));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        CModalAnswers answers([&](QDialog& dialog) {
+            EXPECT_TRUE(qobject_cast<QPrintDialog*>(&dialog));
+            m_printer.setFromTo(2, 2);
+            return static_cast<int>(ok ? QDialog::Accepted : QDialog::Rejected);
+        });
+        const QString path = NextPath();
+        m_printer.setOutputFileName(path);
+        EXPECT_EQ(m_line->OnFilePrint(m_printer), ok);
+        EXPECT_EQ(answers.m_dialogs, 1);
+        EXPECT_EQ(QFile::exists(path), ok);
+        if (ok) {
+            const CPdfPages pdf(path);
+            ASSERT_EQ(pdf.PageCount(), 1);
+            EXPECT_TRUE(pdf.PageLines(1).front().trimmed().endsWith(QStringLiteral("Page 2")));
+        }
+    }
 }
 
 TEST_F(PrintingTest, TheHeaderNamesThePathAndEndsWithThePageOnTheRulesEnd)
