@@ -205,10 +205,10 @@ TEST_F(ViewDialogsTest, DisplayFormatsOkUpdatesEveryViewAndCancelNone)
     EXPECT_EQ(m_hex->GetControlFormat(), FMT_CARET);
 }
 
-// The colour the button's swatch shows.
-std::uint32_t Swatch(const CColorButton& button)
+// The colour the button shows in its middle.
+std::uint32_t Swatch(CColorButton& button)
 {
-    const QImage image = button.icon().pixmap(button.iconSize()).toImage();
+    const QImage image = button.grab().toImage();
     return CViewColors::FromQColor(image.pixelColor(image.rect().center()));
 }
 

@@ -114,6 +114,28 @@ TEST_F(PrintingTest, FiveLinesPrintOnOnePageInTheViewsControlFormat)
     EXPECT_EQ(PreviewPages(*m_line), 1);
 }
 
+// The control pictures of the fourth format need a font that has them, which the machines
+// the tests run on lack.
+TEST_F(PrintingTest, ControlCharactersPrintInTheViewsFormat)
+{
+    Receive("A\r\n");
+    const struct {
+        int m_format;
+        QString m_text;
+    } kCases[] = {
+        {FMT_CARET, QStringLiteral("A^M^J")},
+        {FMT_HEX, QStringLiteral("A\\x0D\\x0A")},
+        {FMT_NAME, QStringLiteral("A[ CR][ LF]")},
+    };
+    for (const auto& [format, text] : kCases) {
+        SCOPED_TRACE(format);
+        m_line->ApplyDisplayFormats(true, false, format);
+        const QStringList body = Body(Print(*m_line).PageLines(1));
+        ASSERT_FALSE(body.isEmpty());
+        EXPECT_EQ(body.front().trimmed(), text) << body.front().toStdString();
+    }
+}
+
 TEST_F(PrintingTest, AStoreOneLineLongerThanTwoPagesPrintsThreeWithEveryLineOnItsPage)
 {
     Print(*m_line);
