@@ -6,7 +6,7 @@
 
 #include "platform/serial/CommEvents.h"
 #include "resources/ResourceIds.h"
-#include "tests/portlib/CFakeSerialDevice.h"
+#include "tests/support/CFakeSerialDevice.h"
 #include "tests/portlib/CPortSinks.h"
 #include "tests/support/CPtyPair.h"
 

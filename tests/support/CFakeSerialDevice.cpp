@@ -1,4 +1,4 @@
-#include "tests/portlib/CFakeSerialDevice.h"
+#include "tests/support/CFakeSerialDevice.h"
 
 #include "platform/serial/SerialDeviceFactory.h"
 
