@@ -136,11 +136,8 @@ bool CComm2::ApplySettings()
     return applied;
 }
 
-bool CComm2::Close()
+bool CComm2::CloseDevice()
 {
-    const CCloseScope closing(*this);
-    m_hAbort.Set();
-    StopReader(true);
     std::unique_lock lock(m_deviceMutex);
     if (!m_bOpen)
         return true;

@@ -23,7 +23,6 @@ public:
     bool OpenComm(const std::string& path, const CDcbRecord& dcb);
 
     bool ApplySettings() override;
-    bool Close() override;
     int Read(unsigned char* buffer, int count) override;
     // Returns 0 on the call whose error query finds line errors; the next call takes the bytes.
     int ReadAvailable(unsigned char* buffer, int maximum) override;
@@ -48,6 +47,8 @@ public:
 
 protected:
     std::uint32_t ReaderRun() override;
+    // Lowers DTR, drops both queues and gives the line its settings from before the open.
+    bool CloseDevice() override;
 
     // The parameters applied to the device.
     CDcbRecord m_dcb;

@@ -37,6 +37,15 @@ bool CPort::ApplySettings()
 
 bool CPort::Close()
 {
+    const CCloseScope closing(*this);
+    // A transfer in flight gives up first, so that the close does not wait for its time limit.
+    m_hAbort.Set();
+    StopReader(true);
+    return CloseDevice();
+}
+
+bool CPort::CloseDevice()
+{
     return false;
 }
 

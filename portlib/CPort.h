@@ -34,9 +34,10 @@ public:
                       std::uint32_t eventMask);
     // Pushes the owner's parameters to the device.
     virtual bool ApplySettings();
-    // Ends the reader and closes the device. Off the worker it waits, also on a closed port,
-    // for a loop that a callback's own close left running.
-    virtual bool Close();
+    // Ends the caller-side transfers and the reader, then closes the device (CloseDevice).
+    // Off the worker it waits, also on a closed port, for a loop that a callback's own close
+    // left running. False on the stand-by port, which has no device.
+    bool Close();
     virtual bool SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize);
     // Up to count bytes, waiting as the time-outs say.
     virtual int Read(unsigned char* buffer, int count);
@@ -115,6 +116,10 @@ protected:
 
     // The reader loop; 0 for a normal stop, else the error code.
     virtual std::uint32_t ReaderRun();
+    // Close's last step, once the reader has ended: closes the device, if one is open, and
+    // resets what belongs to it. Runs under the close scope; true unless the port has no
+    // device at all.
+    virtual bool CloseDevice();
 
     // The reader's wait on {stop request, device, restart}, lowest ready index first. A
     // deviceFd of -1 leaves the device out; a negative timeoutMs waits without limit.
