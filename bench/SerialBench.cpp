@@ -1,5 +1,6 @@
 // Throughput of the serial reader against a raw read of the same pseudo-terminal, the
 // allocations the reader makes per block, and the cost of an open idle port.
+#include "bench/IdleCpu.h"
 #include "platform/serial/CTermiosDevice.h"
 #include "platform/serial/SerialDeviceFactory.h"
 #include "platform/sys/CEvent.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -152,28 +152,8 @@ protected:
     }
 };
 
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double IdleCorePercent(benchmark::State& state)
-{
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        const double start = ProcessCpuSeconds();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        cpu += ProcessCpuSeconds() - start;
-        wall += 2;
-    }
-    return 100.0 * cpu / wall;
-}
-
-// Share of one core an open port takes while nothing arrives: arg 0 a pseudo-terminal
-// (nothing to sample), arg 1 a device whose line state is sampled.
+// CPU time an open port takes while nothing arrives (10000 us/s is 1% of a core): arg 0 a
+// pseudo-terminal (nothing to sample), arg 1 a device whose line state is sampled.
 void BM_IdlePortCpu(benchmark::State& state)
 {
     if (state.range(0) == 1)
@@ -181,14 +161,14 @@ void BM_IdlePortCpu(benchmark::State& state)
     {
         CBenchPort bench;
         bench.Open();
-        state.counters["core_percent"] = IdleCorePercent(state);
+        MeasureIdleCpu(state);
     }
     SetSerialDeviceMaker({});
 }
 BENCHMARK(BM_IdlePortCpu)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(1)
+    ->Iterations(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
