@@ -49,6 +49,11 @@ int CFakeLineState::ModemQueryCount() const
     return m_modemQueries;
 }
 
+long long CFakeLineState::DeviceCallCount() const
+{
+    return m_deviceCalls.load(std::memory_order_relaxed);
+}
+
 bool CFakeSerialDevice::Open(const std::string& path)
 {
     int error = 0;
@@ -63,8 +68,39 @@ bool CFakeSerialDevice::Open(const std::string& path)
     return CTermiosDevice::Open(path);
 }
 
+long CFakeSerialDevice::Read(void* buffer, std::size_t count)
+{
+    CountCall();
+    return CTermiosDevice::Read(buffer, count);
+}
+
+long CFakeSerialDevice::Write(const void* data, std::size_t count)
+{
+    CountCall();
+    return CTermiosDevice::Write(data, count);
+}
+
+bool CFakeSerialDevice::InQueueCount(int& count)
+{
+    CountCall();
+    return CTermiosDevice::InQueueCount(count);
+}
+
+bool CFakeSerialDevice::OutQueueCount(int& count)
+{
+    CountCall();
+    return CTermiosDevice::OutQueueCount(count);
+}
+
+bool CFakeSerialDevice::Purge(bool rx, bool tx)
+{
+    CountCall();
+    return CTermiosDevice::Purge(rx, tx);
+}
+
 bool CFakeSerialDevice::SetModemLine(EModemLine line, bool on)
 {
+    CountCall();
     std::lock_guard lock(m_pState->m_mutex);
     if (line == EModemLine::Dtr) {
         if (m_pState->m_bDtr != on)
@@ -78,6 +114,7 @@ bool CFakeSerialDevice::SetModemLine(EModemLine line, bool on)
 
 ELineQuery CFakeSerialDevice::QueryModemLines(std::uint32_t& status)
 {
+    CountCall();
     std::lock_guard lock(m_pState->m_mutex);
     ++m_pState->m_modemQueries;
     status = m_pState->m_modemStatus;
@@ -86,6 +123,7 @@ ELineQuery CFakeSerialDevice::QueryModemLines(std::uint32_t& status)
 
 ELineQuery CFakeSerialDevice::QueryLineCounts(CLineCounts& counts)
 {
+    CountCall();
     std::lock_guard lock(m_pState->m_mutex);
     counts = m_pState->m_counts;
     return ELineQuery::Done;

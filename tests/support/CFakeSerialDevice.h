@@ -4,6 +4,7 @@
 
 #include "platform/serial/CTermiosDevice.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     std::vector<bool> DtrHistory() const;
     // How often the port asked for the modem lines (on a USB converter a control transfer each).
     int ModemQueryCount() const;
+    // Every call the port made into the device after its open (on a tty each is a system call).
+    long long DeviceCallCount() const;
 
 private:
     friend class CFakeSerialDevice;
@@ -34,6 +37,7 @@ private:
     bool m_bRts = false;
     std::vector<bool> m_dtrHistory;
     int m_modemQueries = 0;
+    std::atomic<long long> m_deviceCalls{0};
 };
 
 class CFakeSerialDevice : public CTermiosDevice {
@@ -42,6 +46,11 @@ public:
     {}
 
     bool Open(const std::string& path) override;
+    long Read(void* buffer, std::size_t count) override;
+    long Write(const void* data, std::size_t count) override;
+    bool InQueueCount(int& count) override;
+    bool OutQueueCount(int& count) override;
+    bool Purge(bool rx, bool tx) override;
     bool SetModemLine(EModemLine line, bool on) override;
 
 protected:
@@ -49,6 +58,8 @@ protected:
     ELineQuery QueryLineCounts(CLineCounts& counts) override;
 
 private:
+    void CountCall() { m_pState->m_deviceCalls.fetch_add(1, std::memory_order_relaxed); }
+
     std::shared_ptr<CFakeLineState> m_pState;
 };
 
