@@ -5,6 +5,7 @@
 // drives and reads the modem lines.
 
 #include "platform/serial/CDcbRecord.h"
+#include "portlib/CAnnouncedBytes.h"
 #include "portlib/CPort.h"
 
 #include <memory>
@@ -46,7 +47,7 @@ public:
     bool IsOpen() const override { return m_bOpen.load(); }
 
 protected:
-    std::uint32_t ReaderRun() override;
+    CReaderEnd ReaderRun() override;
     // Lowers DTR, drops both queues and gives the line its settings from before the open.
     bool CloseDevice() override;
 
@@ -56,6 +57,22 @@ protected:
     std::atomic<std::uint32_t> m_commErrors{0};
 
 private:
+    // What one reader loop works with, on the worker thread.
+    struct CReaderSession {
+        // The caller's event mask, and the events the loop waits for (the caller's and those
+        // that keep the modem status and line errors current).
+        std::uint32_t userMask = 0;
+        std::uint32_t waitMask = 0;
+        unsigned chunk = 1;
+        int fd = -1;
+        // The device has modem lines or line counters to sample.
+        bool sampling = false;
+        long long nextSampleMs = 0;
+        // Error events since the last pause.
+        int errorEvents = 0;
+        CAnnouncedBytes announced;
+    };
+
     bool Fail(int error);
     bool FailFromDevice();
     bool SetLine(EModemLine line, bool on);
@@ -69,6 +86,24 @@ private:
     bool WriteBytes(const unsigned char* data, int count, bool wait);
     bool ReserveReaderBuffer(unsigned chunk);
     std::uint32_t WaitMaskFor(std::uint32_t userMask) const;
+    // The reader's steps. The masks, the chunk and its buffer from what StartReading stored;
+    // false (and the event callback told) when the buffer cannot be had.
+    bool TakeReaderSettings(CReaderSession& session);
+    // Takes over new callbacks, mask and chunk.
+    bool RestartReader(CReaderSession& session);
+    // The time the next wait may take: until the next tick, or no limit without one.
+    int ReaderWaitMs(const CReaderSession& session) const;
+    // On a tick: the line events of one line-state sample and of the announced bytes.
+    std::uint32_t SampleOnTick(CReaderSession& session);
+    // One sample of the device's line state: refreshes the modem status and the line errors,
+    // returns the events within mask.
+    std::uint32_t SampleLineState(std::uint32_t mask);
+    // Reads and delivers until a block comes back short; false when a stop was asked for.
+    bool ReadBurst(const CReaderSession& session);
+    // Delivers the caller's events, holds what EV_RXCHAR announced and paces error storms.
+    void HandleEvents(CReaderSession& session, std::uint32_t events);
+    // The device reported a hang-up: true once nothing is left for the reader to read.
+    bool IsHungUp(const CReaderSession& session);
     // The shared device lock, held only while the port is open (test it before use): the
     // reader's device queries take it like every transfer, as an open may replace the device.
     std::shared_lock<std::shared_mutex> LockOpenDevice() const;

@@ -267,14 +267,16 @@ CPort::CCloseScope::~CCloseScope()
 std::uint32_t CPort::ReaderThreadBody()
 {
     ReaderBegin();
-    const std::uint32_t result = ReaderRun();
+    const CReaderEnd end = ReaderRun();
+    if (end.hungUp)
+        ReportHangUp();
     ReaderEnd();
-    return result;
+    return end.code;
 }
 
-std::uint32_t CPort::ReaderRun()
+CReaderEnd CPort::ReaderRun()
 {
-    return kInternalError;
+    return CReaderEnd::Failed(kInternalError);
 }
 
 void CPort::ReaderBegin()

@@ -20,6 +20,17 @@ class CDcb;
 class CPortHangUpListener;
 class CThreadMan;
 
+// How a reader loop ended: its result (0 for a stop, else the error code) and whether the
+// device hung up (read() == 0, EIO, POLLHUP, ENODEV), which takes the port off line.
+struct CReaderEnd {
+    std::uint32_t code = 0;
+    bool hungUp = false;
+
+    static CReaderEnd Stopped() { return {}; }
+    static CReaderEnd Failed(std::uint32_t code) { return {code, false}; }
+    static CReaderEnd HungUp(std::uint32_t code) { return {code, true}; }
+};
+
 class CPort {
 public:
     // The owner is the manager's parameters; never null. Marks them adjustable.
@@ -89,7 +100,8 @@ public:
     // The loop runs on the worker now; it may have ended by itself (device gone, failure)
     // while the port still counts as reading.
     bool IsLoopRunning();
-    // What the worker runs for this port: ReaderBegin, ReaderRun, ReaderEnd.
+    // What the worker runs for this port: ReaderBegin, ReaderRun, ReaderEnd; the loop's
+    // result. A hang-up is told to the listener here, once, as the loop ends.
     std::uint32_t ReaderThreadBody();
 
 protected:
@@ -114,8 +126,8 @@ protected:
         CPort& m_port;
     };
 
-    // The reader loop; 0 for a normal stop, else the error code.
-    virtual std::uint32_t ReaderRun();
+    // The reader loop.
+    virtual CReaderEnd ReaderRun();
     // Close's last step, once the reader has ended: closes the device, if one is open, and
     // resets what belongs to it. Runs under the close scope; true unless the port has no
     // device at all.
@@ -131,9 +143,6 @@ protected:
     bool HasEventCallback() const { return m_pEventCallback.load() != nullptr; }
     void DeliverData(const unsigned char* data, unsigned count);
     void DeliverEvent(std::uint32_t eventWord, std::uint32_t errorCode);
-    // For a reader loop that ends because the device hung up (read() == 0, EIO, POLLHUP,
-    // ENODEV): tells the listener, which takes the port off line.
-    void ReportHangUp();
 
     CDcb* const m_pOwner;
     std::atomic<CPortEventCallback*> m_pEventCallback{nullptr};
@@ -150,6 +159,8 @@ protected:
 
 private:
     bool StartReaderLocked();
+    // Tells the listener, which takes the port off line.
+    void ReportHangUp();
     void ReaderBegin();
     void ReaderEnd();
     void WaitStopped(bool pumpMessages);

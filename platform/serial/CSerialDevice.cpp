@@ -4,6 +4,8 @@
 
 #include "platform/serial/CommEvents.h"
 
+#include <utility>
+
 namespace {
 
 // Events from the change of the modem lines.
@@ -37,13 +39,17 @@ bool CSerialDevice::ClearCommError(std::uint32_t& errors, int* inQueue, int* out
     return !outQueue || OutQueueCount(*outQueue);
 }
 
-std::uint32_t CSerialDevice::TakeCommEvents(std::uint32_t mask)
+bool CSerialDevice::SampleLineState(std::uint32_t mask, CLineState& state)
 {
     std::lock_guard lock(m_stateMutex);
-    SampleLocked();
-    const std::uint32_t events = m_pendingEvents & mask;
+    const bool ok = SampleLocked();
+    state.events = m_pendingEvents & mask;
     m_pendingEvents = 0;
-    return events;
+    state.modemStatus = m_lastModemStatus;
+    state.errors = 0;
+    if (state.events & kEvErr)
+        state.errors = std::exchange(m_pendingErrors, 0);
+    return ok;
 }
 
 bool CSerialDevice::GetModemStatus(std::uint32_t& status)

@@ -26,6 +26,16 @@ struct CLineCounts {
     std::uint32_t bufferOverrun = 0;
 };
 
+// One sample of the line state.
+struct CLineState {
+    // Line events (kEv... bits other than data) seen since the last sample.
+    std::uint32_t events = 0;
+    // The modem status bits (kMs...); 0 on a device without modem lines.
+    std::uint32_t modemStatus = 0;
+    // The latched line errors (kCe... bits), taken only when kEvErr is among the events.
+    std::uint32_t errors = 0;
+};
+
 class CSerialDevice {
 public:
     CSerialDevice() = default;
@@ -59,11 +69,13 @@ public:
 
     // Takes the line errors (kCe... bits) latched since the last call, and the queue counts
     // when asked for. It samples the line counters only: the modem lines can cost a USB
-    // control transfer (ftdi_sio, cp210x), and their events come from TakeCommEvents.
+    // control transfer (ftdi_sio, cp210x), and their events come from SampleLineState.
     bool ClearCommError(std::uint32_t& errors, int* inQueue = nullptr, int* outQueue = nullptr);
-    // Samples the line state and takes the line events (kEv... bits other than data) seen
-    // since the last call; events outside mask are dropped.
-    std::uint32_t TakeCommEvents(std::uint32_t mask);
+    // Samples the modem lines and the line counters once and takes what the sample gives:
+    // the events within mask (the others are dropped), the modem status and, with kEvErr,
+    // the line errors. False when a query failed (the device is gone); state holds what was
+    // found before.
+    bool SampleLineState(std::uint32_t mask, CLineState& state);
     // The modem status bits (kMs...); 0 on a device without modem lines.
     bool GetModemStatus(std::uint32_t& status);
     // The device has modem lines or line counters, so line events need sampling.

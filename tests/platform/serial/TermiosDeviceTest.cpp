@@ -151,7 +151,10 @@ TEST_F(TermiosDeviceTest, MissingModemLinesAreNotErrors)
     std::uint32_t status = 0xFFFF;
     EXPECT_TRUE(m_device.GetModemStatus(status));
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(m_device.TakeCommEvents(0xFFFF), 0u);
+    CLineState state;
+    EXPECT_TRUE(m_device.SampleLineState(0xFFFF, state));
+    EXPECT_EQ(state.events, 0u);
+    EXPECT_EQ(state.modemStatus, 0u);
 }
 
 TEST_F(TermiosDeviceTest, TransfersQueuesAndHangUp)
