@@ -11,6 +11,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/CFakeSerialDevice.h"
 #include "tests/support/CPtyPair.h"
+#include "tests/support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,21 +149,31 @@ long VoluntaryContextSwitches()
     return usage.ru_nvcsw;
 }
 
-// CPU time an open port takes while nothing arrives (10000 us/s is 1% of a core): arg 0 a
-// pseudo-terminal (nothing to sample), arg 1 the fake device, whose modem lines and line
-// counters never change, as on an idle UART. For the fake also the calls into the device
-// (each a system call on a tty, a modem-line query a USB control transfer on ftdi_sio) and
-// the process's sleeps that ended, per second.
+// What the idle port stands on: a pseudo-terminal (nothing to sample), or the fake device,
+// whose modem lines and line counters never change, as on an idle UART, on a driver that
+// cannot wait for line changes (sampled) or one that can (TIOCMIWAIT: 8250, ftdi_sio, cp210x).
+enum EIdleDevice { kPseudoTerminal, kSampledUart, kWaitingUart };
+
+// CPU time an open port takes while nothing arrives (10000 us/s is 1% of a core), the
+// process's sleeps that ended per second, and the threads the open port runs (the worker, and
+// the line watch where the kernel waits). For the fake also the calls into the device per
+// second (each a system call on a tty, a modem-line query a USB control transfer on ftdi_sio).
 void BM_IdlePortCpu(benchmark::State& state)
 {
     std::optional<CFakeSerialDeviceScope> fake;
-    if (state.range(0) == 1)
+    if (state.range(0) != kPseudoTerminal) {
         fake.emplace();
+        fake->State().SetKernelWait(state.range(0) == kWaitingUart);
+    }
+    const int threadsBefore = BaselineThreadCount();
     CBenchPort bench;
     if (!bench.Open()) {
         state.SkipWithError("the port did not open");
         return;
     }
+    // The watch's thread ends at once where the driver cannot wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    state.counters["threads"] = ThreadCount() - threadsBefore;
     const long long callsBefore = fake ? fake->State().DeviceCallCount() : 0;
     const long wakeupsBefore = VoluntaryContextSwitches();
     MeasureIdleCpu(state);
@@ -174,8 +185,9 @@ void BM_IdlePortCpu(benchmark::State& state)
             static_cast<double>(fake->State().DeviceCallCount() - callsBefore) / seconds;
 }
 BENCHMARK(BM_IdlePortCpu)
-    ->Arg(0)
-    ->Arg(1)
+    ->Arg(kPseudoTerminal)
+    ->Arg(kSampledUart)
+    ->Arg(kWaitingUart)
     ->Iterations(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -192,10 +204,12 @@ public:
 };
 
 // From a CTS change on the fake device to the event callback, at changes spread over the
-// port's idle time; mean and worst in milliseconds.
+// port's idle time; mean and worst in milliseconds. Arg 0: the driver cannot wait for line
+// changes (sampled), 1: it can.
 void BM_CtsEventLatency(benchmark::State& state)
 {
     CFakeSerialDeviceScope fake;
+    fake.State().SetKernelWait(state.range(0) == 1);
     CBenchPort bench;
     CEventClock clock;
     TPortEventFunctor<CEventClock> events{&CEventClock::OnEvent, &clock};
@@ -227,7 +241,12 @@ void BM_CtsEventLatency(benchmark::State& state)
     state.counters["mean_ms"] = totalMs / static_cast<double>(state.iterations());
     state.counters["worst_ms"] = worstMs;
 }
-BENCHMARK(BM_CtsEventLatency)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtsEventLatency)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(40)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -27,9 +28,13 @@ constexpr char kXoffChar = 0x13;
 
 // Events the reader always waits for: they keep the modem status and the line errors current.
 constexpr std::uint32_t kBaseWaitMask = kEvCts | kEvDsr | kEvBreak | kEvErr | kEvRing;
-// How often modem lines and line counters are looked at: an idle port on a device that has
-// them wakes 20 times a second, one on a pseudo-terminal never.
+// How often modem lines and line counters are looked at where the kernel cannot wait for the
+// lines, and while announced bytes wait to be read: an idle port on such a device wakes 20
+// times a second, one on a pseudo-terminal never.
 constexpr int kLineSampleMs = 50;
+// How often the line counters alone are looked at while the kernel waits for the modem lines:
+// errors that come without data (a break) and a change the wait missed still show.
+constexpr int kCounterSampleMs = 500;
 constexpr int kErrorBurstLimit = 10;
 constexpr int kErrorBurstPauseMs = 100;
 constexpr int kDrainStepMs = 5;
@@ -137,6 +142,8 @@ bool CComm2::ApplySettings()
 
 bool CComm2::CloseDevice()
 {
+    // Also when a callback closes the port: its reader loop is still on the stack then.
+    m_modemWatch.Stop();
     std::unique_lock lock(m_deviceMutex);
     if (!m_bOpen)
         return true;
@@ -225,7 +232,8 @@ int CComm2::ReadAvailable(unsigned char* buffer, int maximum)
 
 // The reader keeps the last error word it found for GetErrorMessageId; its own clean
 // queries do not wipe it, a caller's query does.
-int CComm2::ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReader)
+int CComm2::ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReader,
+                                bool* pErrorsFound)
 {
     std::uint32_t errors = 0;
     if (!m_pDevice->ClearCommError(errors)) {
@@ -234,6 +242,8 @@ int CComm2::ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReade
     }
     if (errors != 0 || !byReader)
         m_commErrors = errors;
+    if (pErrorsFound)
+        *pErrorsFound = errors != 0;
     if (errors != 0)
         return 0;
     // The device never blocks: one read takes what is queued, up to maximum, without asking
@@ -480,10 +490,12 @@ std::shared_lock<std::shared_mutex> CComm2::LockOpenDevice() const
     return lock;
 }
 
-int CComm2::ReaderReadAvailable(unsigned chunk)
+int CComm2::ReaderReadAvailable(unsigned chunk, bool* pErrorsFound)
 {
     const auto device = LockOpenDevice();
-    return device ? ReadAvailableLocked(m_pReaderBuffer.get(), static_cast<int>(chunk), true) : 0;
+    return device ? ReadAvailableLocked(m_pReaderBuffer.get(), static_cast<int>(chunk), true,
+                                        pErrorsFound)
+                  : 0;
 }
 
 int CComm2::ReaderInQueueCount()
@@ -546,25 +558,47 @@ int CComm2::ReaderWaitMs(const CReaderSession& session) const
     return timed ? MsUntil(session.nextSampleMs) : -1;
 }
 
-std::uint32_t CComm2::SampleOnTick(CReaderSession& session)
+int CComm2::TickMs(const CReaderSession& session) const
+{
+    return m_modemWatch.IsWatching() && !session.announced.IsHolding() ? kCounterSampleMs
+                                                                       : kLineSampleMs;
+}
+
+std::uint32_t CComm2::SampleWhenDue(CReaderSession& session, ELineNews news)
 {
     // No tick at all (-1), or not yet.
-    if (ReaderWaitMs(session) != 0)
+    const bool tick = ReaderWaitMs(session) == 0;
+    const bool errorsRead = std::exchange(session.errorsRead, false);
+    const bool linesChanged = news == ELineNews::Changed;
+    if (!tick && news == ELineNews::None && !errorsRead)
         return 0;
-    session.nextSampleMs = NowMs() + kLineSampleMs;
-    std::uint32_t events = session.sampling ? SampleLineState(session.waitMask) : 0;
-    if (session.announced.IsHolding() && session.announced.Update(ReaderInQueueCount()))
-        events |= kEvRxChar;
+    const bool watched = m_modemWatch.IsWatching();
+    std::uint32_t events = 0;
+    if (session.sampling) {
+        // The lines cost a USB control transfer on some converters: while the kernel watches
+        // them they are queried only when it, or a counter, tells of a change.
+        const ELineSample what =
+            linesChanged || !watched ? ELineSample::Full : ELineSample::Counters;
+        events |= SampleLineState(session.waitMask, what);
+    }
+    if (tick) {
+        session.nextSampleMs = NowMs() + TickMs(session);
+        if (session.announced.IsHolding() && session.announced.Update(ReaderInQueueCount()))
+            events |= kEvRxChar;
+    } else if (!watched) {
+        // The watch gave up: sampling takes over at its pace from now on.
+        session.nextSampleMs = std::min(session.nextSampleMs, NowMs() + kLineSampleMs);
+    }
     return events;
 }
 
-std::uint32_t CComm2::SampleLineState(std::uint32_t mask)
+std::uint32_t CComm2::SampleLineState(std::uint32_t mask, ELineSample what)
 {
     const auto device = LockOpenDevice();
     if (!device)
         return 0;
     CLineState state;
-    m_pDevice->SampleLineState(mask, state);
+    m_pDevice->SampleLineState(mask, state, what);
     m_modemStatus = state.modemStatus;
     // The reader keeps the last error word it found; a clean sample does not wipe it.
     if (state.errors != 0)
@@ -574,11 +608,13 @@ std::uint32_t CComm2::SampleLineState(std::uint32_t mask)
 
 // A stop is looked for only before another full block: after a short one the next wait sees
 // it anyway, and the look costs a system call per block.
-bool CComm2::ReadBurst(const CReaderSession& session)
+bool CComm2::ReadBurst(CReaderSession& session)
 {
     const int full = static_cast<int>(session.chunk);
     for (;;) {
-        const int n = ReaderReadAvailable(session.chunk);
+        bool errorsFound = false;
+        const int n = ReaderReadAvailable(session.chunk, &errorsFound);
+        session.errorsRead = session.errorsRead || errorsFound;
         if (n > 0)
             DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(n));
         if (n != full)
@@ -622,11 +658,22 @@ CReaderEnd CComm2::ReaderRun()
             return CReaderEnd::Stopped();
         session.fd = m_pDevice->Fd();
         session.sampling = m_pDevice->CanSampleLineState();
+        // Without the thread the lines are sampled, as where the kernel cannot wait.
+        if (m_pDevice->HasModemLines())
+            m_modemWatch.Start(*m_pDevice);
     }
-    session.nextSampleMs = NowMs() + kLineSampleMs;
+    const CReaderEnd end = RunReaderLoop(session);
+    m_modemWatch.Stop();
+    return end;
+}
+
+CReaderEnd CComm2::RunReaderLoop(CReaderSession& session)
+{
+    session.nextSampleMs = NowMs() + TickMs(session);
     for (;;) {
         const bool pollData = (session.waitMask & kEvRxChar) && !session.announced.IsHolding();
-        const CWaitResult wake = WaitReader(pollData ? session.fd : -1, ReaderWaitMs(session));
+        const CWaitResult wake =
+            WaitReader(pollData ? session.fd : -1, ReaderWaitMs(session), &m_modemWatch.Event());
         if (wake.outcome == EWaitOutcome::Failed)
             return CReaderEnd::Failed(static_cast<std::uint32_t>(wake.error));
         const bool ready = wake.outcome == EWaitOutcome::Ready;
@@ -637,12 +684,18 @@ CReaderEnd CComm2::ReaderRun()
                 return CReaderEnd::Failed(ENOMEM);
             continue;
         }
+        const bool readable = ready && wake.index == kReaderDevice;
+        // The watch's news is looked for on every wake: while data stream in, the device is what
+        // wakes the loop, ahead of the watch's event.
+        const ELineNews news = (ready && wake.index == kReaderLineChange) || m_modemWatch.HasNews()
+                                   ? m_modemWatch.TakeNews()
+                                   : ELineNews::None;
         const std::uint32_t events =
-            ((ready ? kEvRxChar : 0) | SampleOnTick(session)) & session.waitMask;
+            ((readable ? kEvRxChar : 0) | SampleWhenDue(session, news)) & session.waitMask;
         if ((events & kEvRxChar) && !(session.userMask & kEvRxChar) && !ReadBurst(session))
             return CReaderEnd::Stopped();
         HandleEvents(session, events);
-        if (ready && wake.hangup && IsHungUp(session))
+        if (readable && wake.hangup && IsHungUp(session))
             return CReaderEnd::HungUp(EIO);
     }
 }

@@ -5,6 +5,7 @@
 // drives and reads the modem lines.
 
 #include "platform/serial/CDcbRecord.h"
+#include "platform/serial/CModemLineWatch.h"
 #include "portlib/CAnnouncedBytes.h"
 #include "portlib/CPort.h"
 
@@ -14,6 +15,7 @@
 
 class CSerialDevice;
 enum class EModemLine;
+enum class ELineSample;
 
 class CComm2 : public CPort {
 public:
@@ -67,6 +69,8 @@ private:
         int fd = -1;
         // The device has modem lines or line counters to sample.
         bool sampling = false;
+        // The last burst found line errors: their events are due now.
+        bool errorsRead = false;
         long long nextSampleMs = 0;
         // Error events since the last pause.
         int errorEvents = 0;
@@ -77,8 +81,10 @@ private:
     bool FailFromDevice();
     bool SetLine(EModemLine line, bool on);
     int ReadLocked(unsigned char* buffer, int count, const CCommTimeouts& timeouts);
-    int ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReader);
-    int ReaderReadAvailable(unsigned chunk);
+    // errorsFound (may be null) tells a 0 that stands for line errors from an empty queue.
+    int ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReader,
+                            bool* pErrorsFound = nullptr);
+    int ReaderReadAvailable(unsigned chunk, bool* pErrorsFound = nullptr);
     // Waits for the device (readable or writable) or the abort event; false on abort,
     // time-out or failure, with the reason recorded.
     bool WaitDevice(bool forWrite, int timeoutMs);
@@ -91,15 +97,21 @@ private:
     bool TakeReaderSettings(CReaderSession& session);
     // Takes over new callbacks, mask and chunk.
     bool RestartReader(CReaderSession& session);
+    // The loop itself, once the session is set up.
+    CReaderEnd RunReaderLoop(CReaderSession& session);
     // The time the next wait may take: until the next tick, or no limit without one.
     int ReaderWaitMs(const CReaderSession& session) const;
-    // On a tick: the line events of one line-state sample and of the announced bytes.
-    std::uint32_t SampleOnTick(CReaderSession& session);
+    // The time from one tick to the next: long while the kernel watches the modem lines and
+    // nothing announced waits to be read.
+    int TickMs(const CReaderSession& session) const;
+    // On a tick, on the watch's news, or after errors read with data: the line events of one
+    // line-state sample and of the announced bytes.
+    std::uint32_t SampleWhenDue(CReaderSession& session, ELineNews news);
     // One sample of the device's line state: refreshes the modem status and the line errors,
     // returns the events within mask.
-    std::uint32_t SampleLineState(std::uint32_t mask);
+    std::uint32_t SampleLineState(std::uint32_t mask, ELineSample what);
     // Reads and delivers until a block comes back short; false when a stop was asked for.
-    bool ReadBurst(const CReaderSession& session);
+    bool ReadBurst(CReaderSession& session);
     // Delivers the caller's events, holds what EV_RXCHAR announced and paces error storms.
     void HandleEvents(CReaderSession& session, std::uint32_t events);
     // The device reported a hang-up: true once nothing is left for the reader to read.
@@ -113,6 +125,8 @@ private:
     CCommTimeouts Timeouts() const;
 
     std::unique_ptr<CSerialDevice> m_pDevice;
+    // Waits in the kernel for modem-line changes while the reader runs, where the driver can.
+    CModemLineWatch m_modemWatch;
     // Transfers share the device; opening and closing it take it alone, so a close waits
     // for transfers that its abort event has ended.
     mutable std::shared_mutex m_deviceMutex;

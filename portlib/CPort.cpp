@@ -293,10 +293,11 @@ void CPort::ReaderEnd()
     m_readerStateChanged.notify_all();
 }
 
-CWaitResult CPort::WaitReader(int deviceFd, int timeoutMs) const
+CWaitResult CPort::WaitReader(int deviceFd, int timeoutMs, const CEvent* pLineChange) const
 {
     const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest), CWaitItem::Readable(deviceFd),
-                               CWaitItem::Of(m_hRestart)};
+                               CWaitItem::Of(m_hRestart),
+                               pLineChange ? CWaitItem::Of(*pLineChange) : CWaitItem::Readable(-1)};
     return WaitForAny(items, timeoutMs);
 }
 

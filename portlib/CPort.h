@@ -109,6 +109,7 @@ protected:
     static constexpr std::size_t kReaderStop = 0;
     static constexpr std::size_t kReaderDevice = 1;
     static constexpr std::size_t kReaderRestart = 2;
+    static constexpr std::size_t kReaderLineChange = 3;
     // The reader failed in a way the platform has no code for.
     static constexpr std::uint32_t kInternalError = 1359;
 
@@ -133,9 +134,10 @@ protected:
     // device at all.
     virtual bool CloseDevice();
 
-    // The reader's wait on {stop request, device, restart}, lowest ready index first. A
-    // deviceFd of -1 leaves the device out; a negative timeoutMs waits without limit.
-    CWaitResult WaitReader(int deviceFd, int timeoutMs) const;
+    // The reader's wait on {stop request, device, restart, line change}, lowest ready index
+    // first. A deviceFd of -1 leaves the device out, a null pLineChange the event that tells of
+    // a modem-line change; a negative timeoutMs waits without limit.
+    CWaitResult WaitReader(int deviceFd, int timeoutMs, const CEvent* pLineChange = nullptr) const;
     // Asked once per block, so it is a flag beside the event rather than a poll of it.
     bool IsStopRequested() const { return m_bStopRequested.load(std::memory_order_acquire); }
     // Delivers to the callback in force now; the pointers are read afresh for every call.

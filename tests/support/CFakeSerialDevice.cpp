@@ -1,11 +1,28 @@
 #include "tests/support/CFakeSerialDevice.h"
 
+#include "platform/serial/CommEvents.h"
 #include "platform/serial/SerialDeviceFactory.h"
+
+#include <utility>
 
 void CFakeLineState::SetModemStatus(std::uint32_t status)
 {
     std::lock_guard lock(m_mutex);
+    const std::uint32_t changed = m_modemStatus ^ status;
+    m_counts.cts += (changed & kMsCtsOn) ? 1 : 0;
+    m_counts.dsr += (changed & kMsDsrOn) ? 1 : 0;
+    m_counts.dcd += (changed & kMsRlsdOn) ? 1 : 0;
     m_modemStatus = status;
+    if (changed & (kMsCtsOn | kMsDsrOn | kMsRlsdOn | kMsRingOn)) {
+        ++m_lineChanges;
+        m_lineChanged.notify_all();
+    }
+}
+
+void CFakeLineState::SetKernelWait(bool supported)
+{
+    std::lock_guard lock(m_mutex);
+    m_bKernelWait = supported;
 }
 
 void CFakeLineState::AddCounts(const CLineCounts& delta)
@@ -17,6 +34,13 @@ void CFakeLineState::AddCounts(const CLineCounts& delta)
     m_counts.parity += delta.parity;
     m_counts.brk += delta.brk;
     m_counts.bufferOverrun += delta.bufferOverrun;
+    m_counts.cts += delta.cts;
+    m_counts.dsr += delta.dsr;
+    m_counts.dcd += delta.dcd;
+    if (delta.ring != 0 || delta.cts != 0 || delta.dsr != 0 || delta.dcd != 0) {
+        ++m_lineChanges;
+        m_lineChanged.notify_all();
+    }
 }
 
 void CFakeLineState::FailNextOpen(int error)
@@ -110,6 +134,31 @@ bool CFakeSerialDevice::SetModemLine(EModemLine line, bool on)
         m_pState->m_bRts = on;
     }
     return true;
+}
+
+EModemWait CFakeSerialDevice::WaitModemChange()
+{
+    CountCall();
+    std::unique_lock lock(m_pState->m_mutex);
+    if (!m_pState->m_bKernelWait)
+        return EModemWait::Unsupported;
+    const long long before = m_pState->m_lineChanges;
+    m_bWaiting = true;
+    m_pState->m_lineChanged.wait(
+        lock, [&] { return m_bWaitInterrupted || m_pState->m_lineChanges != before; });
+    m_bWaiting = false;
+    m_pState->m_lineChanged.notify_all();
+    if (std::exchange(m_bWaitInterrupted, false))
+        return EModemWait::Interrupted;
+    return EModemWait::Changed;
+}
+
+void CFakeSerialDevice::InterruptModemWait()
+{
+    std::unique_lock lock(m_pState->m_mutex);
+    m_bWaitInterrupted = true;
+    m_pState->m_lineChanged.notify_all();
+    m_pState->m_lineChanged.wait(lock, [&] { return !m_bWaiting; });
 }
 
 ELineQuery CFakeSerialDevice::QueryModemLines(std::uint32_t& status)
