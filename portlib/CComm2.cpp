@@ -628,9 +628,12 @@ void CComm2::HandleEvents(CReaderSession& session, std::uint32_t events)
 {
     if (events & session.userMask) {
         DeliverEvent(events, 0);
-        // The announced bytes are the caller's, with or without an event callback.
-        if ((events & session.userMask & kEvRxChar) && !session.announced.IsHolding())
+        // The announced bytes are the caller's, with or without an event callback; whether
+        // more came is looked at on the short tick.
+        if ((events & session.userMask & kEvRxChar) && !session.announced.IsHolding()) {
             session.announced.Hold(ReaderInQueueCount());
+            session.nextSampleMs = std::min(session.nextSampleMs, NowMs() + kLineSampleMs);
+        }
     }
     if ((events & kEvErr) && ++session.errorEvents > kErrorBurstLimit) {
         m_hStopRequest.Wait(kErrorBurstPauseMs);

@@ -209,6 +209,37 @@ TEST_P(Comm2LineWatchTest, ALinePulseBetweenTwoLooksReachesTheEventCallback)
     }
 }
 
+// Bytes announced and not read yet are not announced again; more that come are.
+TEST_P(Comm2LineWatchTest, UnreadAnnouncedBytesAreAnnouncedAgainOnlyWhenMoreCome)
+{
+    ASSERT_TRUE(Open(m_events.Callback(), kEvRxChar));
+    ASSERT_TRUE(m_pty.MasterWrite("ab"));
+    ASSERT_GE(m_events.WaitFor(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] {
+        int queued = 0;
+        return ::ioctl(m_pty.SlaveFd(), FIONREAD, &queued) == 0 && queued == 2;
+    }));
+    // The bytes may come in two pieces, each announced once; announcing them on every tick
+    // would give several events meanwhile.
+    const std::size_t announced = m_events.Events().size();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(m_events.Events().size(), std::max<std::size_t>(announced, 2));
+    const std::size_t quiet = m_events.Events().size();
+    ASSERT_TRUE(m_pty.MasterWrite("cd"));
+    const auto seen = m_events.WaitFor(quiet + 1);
+    ASSERT_GT(seen.size(), quiet);
+    EXPECT_EQ(seen.back().word, kEvRxChar);
+    std::string received;
+    ASSERT_TRUE(WaitUntil([&] {
+        unsigned char buffer[8];
+        const int n = m_port.ReadAvailable(buffer, sizeof buffer);
+        received.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(std::max(n, 0)));
+        return received.size() >= 4;
+    }));
+    EXPECT_EQ(received, "abcd");
+    EXPECT_EQ(m_data.Data(), "") << "the caller reads what EV_RXCHAR announced";
+}
+
 // While the kernel waits for the modem lines an idle port leaves them alone: on ftdi_sio and
 // cp210x each look is a USB control transfer.
 TEST_F(Comm2LineStateTest, AnIdlePortWhoseLinesTheKernelWatchesDoesNotQueryThem)
