@@ -289,10 +289,8 @@ EModemWait CTermiosDevice::WaitModemChange()
     // Another signal may have ended the wait: a sample more costs less than a missed change.
     if (error == 0 || error == EINTR)
         return EModemWait::Changed;
-    if (IsUnsupported(error))
-        return EModemWait::Unsupported;
-    SetLastError(error);
-    return EModemWait::Failed;
+    // The reason stays out of LastError(): it belongs to the calls of the port's other threads.
+    return IsUnsupported(error) ? EModemWait::Unsupported : EModemWait::Failed;
 }
 
 void CTermiosDevice::InterruptModemWait()
@@ -300,6 +298,7 @@ void CTermiosDevice::InterruptModemWait()
     std::unique_lock lock(m_waitMutex);
     m_bWaitInterrupted = true;
     while (m_bWaiting) {
+        // The waiter lives while it is marked waiting, so the signal always has a target.
         ::pthread_kill(m_waiter, ModemWaitSignal());
         m_waitEnded.wait_for(lock, kInterruptRepeat);
     }
