@@ -119,6 +119,8 @@ public:
     // The short port name of m_displayName.
     std::string GetPortName() const;
     int GetErrorMessageId() const;
+    // The port list this manager names its ports by.
+    CPortList& GetPortList() const { return m_portList; }
 
     // Forwarded to the port; false (or 0) without one.
     bool WriteByte(int byte);
