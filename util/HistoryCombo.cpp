@@ -52,7 +52,8 @@ void FillCombo(const CUIntHistory& history, CListControl& list, bool emptyFirst)
     for (int index = 0; index < history.GetSize(); ++index) {
         const unsigned value = history.GetAt(index);
         const QString text = QString::number(value);
-        if (list.FindStringExact(text) < 0)
+        // An entry with the value under another text ("115.2k") offers it already.
+        if (list.FindStringExact(text) < 0 && list.FindItemData(value) < 0)
             list.AddString(text, value);
     }
 }

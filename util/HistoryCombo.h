@@ -20,8 +20,8 @@ void FillCombo(const CStringHistory& history, CListControl& list, bool emptyFirs
 void TakeFromCombo(CStringHistory& history, const CListControl& list,
                    EHistoryText kind = EHistoryText::Latin1);
 
-// Optionally empties the control; adds each value's decimal text that the control lacks, with
-// the value as item data.
+// Optionally empties the control; adds each value that the control has neither as decimal text
+// nor as item data, with its decimal text and the value as item data.
 void FillCombo(const CUIntHistory& history, CListControl& list, bool emptyFirst);
 // Selects the first entry whose item data is value; without one, adds the value to the
 // history and an entry with its decimal text to the control, and selects that.
