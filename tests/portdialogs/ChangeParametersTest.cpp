@@ -7,14 +7,10 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "tests/portdialogs/PortDialogsFixture.h"
+#include "tests/support/CHoldingProcess.h"
 #include "util/CListControl.h"
 
 #include <QPushButton>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -28,53 +24,6 @@ unsigned BaudOf(const CPtyPair& pty)
     int error = 0;
     return ReadBaudRate(pty.SlaveFd(), baud, error) ? baud : 0;
 }
-
-// A second process that holds the path open with an exclusive lock until it is ended.
-class CHoldingProcess {
-public:
-    explicit CHoldingProcess(const std::string& path)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(m_release) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(m_release[1]);
-            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-            const char status = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-            if (::write(ready[1], &status, 1) != 1)
-                ::_exit(2);
-            char byte;
-            while (::read(m_release[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(m_release[0]);
-        char status = 0;
-        m_bHolding = m_pid > 0 && ::read(ready[0], &status, 1) == 1 && status == 1;
-        ::close(ready[0]);
-    }
-    ~CHoldingProcess()
-    {
-        if (m_pid <= 0)
-            return;
-        ::close(m_release[1]);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    CHoldingProcess(const CHoldingProcess&) = delete;
-    CHoldingProcess& operator=(const CHoldingProcess&) = delete;
-
-    bool IsHolding() const { return m_bHolding; }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_release[2] = {-1, -1};
-    bool m_bHolding = false;
-};
 
 std::string OwnCommand()
 {
