@@ -16,8 +16,11 @@ CEditListBox::CEditListBox(QWidget* parent)
     setFocusProxy(m_edit);
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
+        if (row >= 0) {
             m_edit->setText(m_list->item(row)->text());
+            // Long display names show their beginning, which tells the ports apart.
+            m_edit->setCursorPosition(0);
+        }
     });
     connect(m_list, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { emit activated(m_list->row(item)); });

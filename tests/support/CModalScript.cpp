@@ -64,7 +64,9 @@ void CModalScript::Tick()
     m_current = modal;
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
     ++m_done;
-    action(modal);
+    // Run from the event loop, not inside this tick: an action that opens a box of its own
+    // would otherwise hold up the timer that watches that box.
+    QTimer::singleShot(0, modal, [action, modal] { action(modal); });
 }
 
 CBoxAnswers::CBoxAnswers(std::vector<int> answers) : m_answers(std::move(answers))

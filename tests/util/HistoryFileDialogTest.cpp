@@ -128,16 +128,21 @@ TEST_F(HistoryFileDialogTest, ChoosingAnEntryMovesThereKeepsTheNameAndDropsVanis
 
 TEST_F(HistoryFileDialogTest, AFolderWithNonAsciiLettersShowsAndRoundTrips)
 {
-    std::string path = m_umlaut + "/x.txt";
-    CModalScript script;
-    script.Then([&](QWidget* shown) {
-        EXPECT_TRUE(History(shown)->currentText().contains(QStringLiteral("d\u00e4")));
-        static_cast<QDialog*>(shown)->accept();
-    });
-    ASSERT_TRUE(CHistoryFileDialog::PromptFileName(path, kFilter, true));
-    // The file system's bytes, as the open needs them.
-    EXPECT_EQ(path, m_umlaut + "/x.txt");
-    EXPECT_GE(PathNames().Find(m_umlaut + "/"), 0);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        std::string path = m_umlaut + "/x.txt";
+        CModalScript script;
+        script.Then([&](QWidget* shown) {
+            EXPECT_TRUE(History(shown)->currentText().contains(QStringLiteral("d\u00e4")));
+            if (!open)
+                FileName(shown)->setText(QStringLiteral("n\u00fc.txt"));
+            static_cast<QDialog*>(shown)->accept();
+        });
+        ASSERT_TRUE(CHistoryFileDialog::PromptFileName(path, kFilter, open));
+        // The file system's bytes, as the open needs them.
+        EXPECT_EQ(path, m_umlaut + (open ? "/x.txt" : "/n\xC3\xBC.txt"));
+        EXPECT_GE(PathNames().Find(m_umlaut + "/"), 0);
+    }
 }
 
 TEST(HistoryFileFilterTest, FiltersBecomeQtNameFiltersAndGiveTheDefaultExtension)
