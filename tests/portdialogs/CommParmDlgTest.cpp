@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolTip>
 
 namespace {
@@ -183,8 +184,13 @@ TEST_F(CommParmDlgTest, OkWithoutASelectionTakesOnlyRatesThatAreRates)
         bool stayedOpen = false;
         const int answer = Run([&](CCommParmDlg2& dialog) {
             EXPECT_EQ(dialog.ParityCombo()->currentIndex(), -1);
-            dialog.BaudCombo()->setEditText(QString::fromLatin1(test.typed));
-            Button(dialog, kIdOkButton)->click();
+            const int entries = dialog.BaudCombo()->count();
+            QLineEdit* edit = dialog.BaudCombo()->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, test.typed);
+            // Enter is the default button's, and typed text never becomes an entry.
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(dialog.BaudCombo()->count(), entries);
             stayedOpen = dialog.isVisible();
         });
         EXPECT_EQ(answer == CMessageBox::kIdOk, test.accepted);
