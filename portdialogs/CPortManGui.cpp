@@ -3,7 +3,6 @@
 
 #include "platform/devices/DeviceHolders.h"
 #include "platform/framework/CMessageBox.h"
-#include "platform/framework/CWaitCursor.h"
 #include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portdialogs/CCommParmDlg2.h"
@@ -163,11 +162,6 @@ void CPortManGui::FillPortCombo(CListControl& list, const std::string& current, 
     // typing changes it.
     if (match < 0)
         list.SetEditText(Latin1(current));
-}
-
-void CPortManGui::FillPortCombo(CListControl& list, const std::string& current, bool resetFirst)
-{
-    FillPortCombo(list, current, resetFirst, GetPortList());
 }
 
 void CPortManGui::FillBaudCombo(CListControl& list, unsigned current,

@@ -45,7 +45,6 @@ public:
     // the display name of current. When none does, the control's text stays current.
     static void FillPortCombo(CListControl& list, const std::string& current, bool resetFirst,
                               CPortList& portList);
-    void FillPortCombo(CListControl& list, const std::string& current, bool resetFirst);
     // Empty the control, list the table with the values as item data and select current. The
     // rate list also offers the valid rates of "BaudHistory", and current itself when it is in
     // neither.
