@@ -56,14 +56,13 @@ protected:
     {
         return CListControl(combo).GetItemData(combo->currentIndex());
     }
-
-    std::unique_ptr<CPortManGui> m_pPortMan = MakeManager();
 };
 
 TEST_F(ChangeParametersTest, CancelLeavesTheOpenPortAsItWas)
 {
-    m_pPortMan->m_dcb.baudRate = 9600;
-    ASSERT_TRUE(m_pPortMan->OpenPort("Loopback", nullptr, 4096));
+    auto portMan = MakeManager();
+    portMan->m_dcb.baudRate = 9600;
+    ASSERT_TRUE(portMan->OpenPort("Loopback", nullptr, 4096));
     CModalScript script;
     script.Then([](QWidget* shown) {
         auto* dialog = qobject_cast<CCommParmDlg2*>(shown);
@@ -72,41 +71,44 @@ TEST_F(ChangeParametersTest, CancelLeavesTheOpenPortAsItWas)
         baud.SetCurSel(baud.FindItemData(115200));
         dialog->reject();
     });
-    EXPECT_FALSE(m_pPortMan->ChangeParameters());
-    EXPECT_EQ(m_pPortMan->GetState(), PS_OPEN);
-    EXPECT_EQ(m_pPortMan->m_dcb.baudRate, 9600u);
-    EXPECT_FALSE(m_pPortMan->m_pending.m_bConfigured);
+    EXPECT_FALSE(portMan->ChangeParameters());
+    EXPECT_EQ(portMan->GetState(), PS_OPEN);
+    EXPECT_EQ(portMan->m_dcb.baudRate, 9600u);
+    EXPECT_FALSE(portMan->m_pending.m_bConfigured);
 
     const std::string text = "still echoes";
-    ASSERT_TRUE(m_pPortMan->Write(reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size())));
+    ASSERT_TRUE(portMan->Write(reinterpret_cast<const unsigned char*>(text.data()),
+                               static_cast<int>(text.size())));
     EXPECT_EQ(m_receiver.WaitData(text.size()), text);
 }
 
 TEST_F(ChangeParametersTest, OkReopensThePortWithTheChosenParameters)
 {
     CLinkedPty port(LinkPath("dev0"));
-    m_pPortMan->m_dcb.baudRate = 9600;
-    m_pPortMan->m_dcb.byteSize = 7;
-    m_pPortMan->m_dcb.parity = kEvenParity;
-    m_pPortMan->m_dcb.stopBits = kTwoStopBits;
-    ASSERT_TRUE(m_pPortMan->OpenPort(port.LinkPath(), nullptr, 4096));
+    // Made after the port, so it ends before the port hangs up.
+    auto portMan = MakeManager();
+    portMan->m_dcb.baudRate = 9600;
+    portMan->m_dcb.byteSize = 7;
+    portMan->m_dcb.parity = kEvenParity;
+    portMan->m_dcb.stopBits = kTwoStopBits;
+    ASSERT_TRUE(portMan->OpenPort(port.LinkPath(), nullptr, 4096));
     ASSERT_EQ(BaudOf(port.Pty()), 9600u);
 
     CModalScript script;
     script.Then([](QWidget* shown) { Choose(shown, 115200, 8, kNoParity, kOneStopBit); });
-    EXPECT_TRUE(m_pPortMan->ChangeParameters());
-    EXPECT_EQ(m_pPortMan->GetState(), PS_OPEN);
-    EXPECT_EQ(m_pPortMan->m_dcb.baudRate, 115200u);
-    EXPECT_EQ(m_pPortMan->m_dcb.byteSize, 8);
+    EXPECT_TRUE(portMan->ChangeParameters());
+    EXPECT_EQ(portMan->GetState(), PS_OPEN);
+    EXPECT_EQ(portMan->m_dcb.baudRate, 115200u);
+    EXPECT_EQ(portMan->m_dcb.byteSize, 8);
     EXPECT_EQ(BaudOf(port.Pty()), 115200u);
 }
 
 TEST_F(ChangeParametersTest, AHeldPortAsksAgainUntilTheUserGivesUp)
 {
     CLinkedPty port(LinkPath("dev0"));
-    m_pPortMan->m_displayName = Display(port.LinkPath());
-    m_pPortMan->m_dcb.baudRate = 9600;
+    auto portMan = MakeManager();
+    portMan->m_displayName = Display(port.LinkPath());
+    portMan->m_dcb.baudRate = 9600;
     CHoldingProcess holder(port.Pty().SlavePath());
     ASSERT_TRUE(holder.IsHolding());
 
@@ -123,7 +125,7 @@ TEST_F(ChangeParametersTest, AHeldPortAsksAgainUntilTheUserGivesUp)
             EXPECT_EQ(Selected(dialog->StopBitsCombo()), kTwoStopBits);
             FindControl<QPushButton>(dialog, kIdOkButton)->click();
         });
-    EXPECT_FALSE(m_pPortMan->ChangeParameters());
+    EXPECT_FALSE(portMan->ChangeParameters());
     EXPECT_EQ(script.Done(), 2);
 
     ASSERT_EQ(boxes.Asked().size(), 2u);
@@ -135,21 +137,22 @@ TEST_F(ChangeParametersTest, AHeldPortAsksAgainUntilTheUserGivesUp)
         EXPECT_EQ(asked.text.substr(0, standard.size()), standard);
         EXPECT_NE(asked.text.find(heldBy), std::string::npos) << asked.text;
     }
-    EXPECT_NE(m_pPortMan->GetState(), PS_OPEN);
-    EXPECT_EQ(m_pPortMan->m_dcb.baudRate, 19200u);
-    EXPECT_EQ(m_pPortMan->m_dcb.byteSize, 7);
+    EXPECT_NE(portMan->GetState(), PS_OPEN);
+    EXPECT_EQ(portMan->m_dcb.baudRate, 19200u);
+    EXPECT_EQ(portMan->m_dcb.byteSize, 7);
 }
 
 TEST_F(ChangeParametersTest, AFailureWithoutAnswerFromTheSystemShowsTheStandardTextAlone)
 {
-    m_pPortMan->m_displayName = LinkPath("absent");
+    auto portMan = MakeManager();
+    portMan->m_displayName = LinkPath("absent");
     CBoxAnswers boxes({CMessageBox::kIdNo});
     CModalScript script;
     script.Then([](QWidget* shown) { Choose(shown, 9600, 8, kNoParity, kOneStopBit); });
-    EXPECT_FALSE(m_pPortMan->ChangeParameters());
+    EXPECT_FALSE(portMan->ChangeParameters());
     ASSERT_EQ(boxes.Asked().size(), 1u);
     EXPECT_EQ(boxes.Asked()[0].text,
-              FormatResourceString(static_cast<unsigned>(m_pPortMan->GetErrorMessageId()), {}));
+              FormatResourceString(static_cast<unsigned>(portMan->GetErrorMessageId()), {}));
 }
 
 } // namespace
