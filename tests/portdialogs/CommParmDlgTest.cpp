@@ -231,6 +231,31 @@ TEST_F(CommParmDlgTest, ListsShowTheirToolTipsAndOtherControlsNone)
     });
 }
 
+TEST_F(CommParmDlgTest, AdvancedAndDetailsActOnTheChosenPort)
+{
+    m_dcb.m_displayName = Display(kHidNode);
+    CBoxAnswers boxes({CMessageBox::kIdOk});
+    std::string title;
+    CCommParmDlg2 dialog;
+    dialog.m_pDcb = &m_dcb;
+    dialog.m_pPortMan = m_pPortMan.get();
+    CModalScript script;
+    script
+        .Then([&](QWidget*) {
+            Button(dialog, kAdvancedButton)->click();
+            Button(dialog, kDetailsButton)->click();
+            dialog.reject();
+        })
+        .Then([&](QWidget* details) {
+            title = details->windowTitle().toStdString();
+            static_cast<QDialog*>(details)->accept();
+        });
+    dialog.DoModal();
+    ASSERT_EQ(boxes.Asked().size(), 1u);
+    EXPECT_EQ(boxes.Asked()[0].text, LoadResourceString(kNoAdvancedSettings));
+    EXPECT_EQ(title, "HID Details");
+}
+
 TEST_F(CommParmDlgTest, WithoutAManagerAdvancedAndDetailsAreDisabled)
 {
     m_pPortMan.reset();

@@ -17,9 +17,10 @@ using namespace ResourceIds;
 
 class PortDlgTest : public PortDialogsFixture {
 protected:
-    // Runs the dialog on name; action acts on it and may close it.
+    // Runs the dialog on name; action acts on it and may close it; then is the action for a
+    // dialog that it opens.
     int Run(const std::string& name, CPortManGui* pPortMan,
-            const std::function<void(CPortDlg2&)>& action)
+            const std::function<void(CPortDlg2&)>& action, CModalScript::FAction then = nullptr)
     {
         m_dialog = std::make_unique<CPortDlg2>();
         m_dialog->m_portName = name;
@@ -31,6 +32,8 @@ protected:
             if (m_dialog->isVisible())
                 m_dialog->reject();
         });
+        if (then)
+            script.Then(then);
         return m_dialog->DoModal();
     }
 
@@ -67,6 +70,18 @@ TEST_F(PortDlgTest, DetailsAndAdvancedWorkOnlyWithAManager)
             EXPECT_EQ(FindControl(&dialog, kAdvancedButton)->isEnabled(), withManager);
         });
     }
+
+    // Details of the name in the list, by the manager.
+    std::unique_ptr<CPortManGui> pPortMan = MakeManager();
+    std::string title;
+    Run(
+        kMakerCdc, pPortMan.get(),
+        [&](CPortDlg2& dialog) { FindControl<QPushButton>(&dialog, kDetailsButton)->click(); },
+        [&](QWidget* details) {
+            title = details->windowTitle().toStdString();
+            static_cast<QDialog*>(details)->accept();
+        });
+    EXPECT_EQ(title, "Details");
 }
 
 TEST_F(PortDlgTest, OkReturnsTypedTextAndKeepsAPortThatIsNotListed)
