@@ -37,6 +37,15 @@ bool CPort::ApplySettings()
 
 bool CPort::Close()
 {
+    const CCloseScope closing(*this);
+    // A transfer in flight gives up first, so that the close does not wait for its time limit.
+    m_hAbort.Set();
+    StopReader(true);
+    return CloseDevice();
+}
+
+bool CPort::CloseDevice()
+{
     return false;
 }
 
@@ -160,8 +169,14 @@ bool CPort::StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
     m_pDataCallback = pDataCallback;
     m_pEventCallback = pEventCallback;
     m_eventMask = eventMask;
-    if (m_bReading)
+    if (m_bReading && !m_bStopped) {
+        // The running loop takes the new callbacks.
         m_hRestart.Set();
+        return true;
+    }
+    // A loop that ended on its own before the callbacks were set (a read that failed at once)
+    // told nobody: it runs again, now with someone to tell.
+    m_bReading = false;
     return StartReaderLocked();
 }
 
@@ -258,14 +273,16 @@ CPort::CCloseScope::~CCloseScope()
 std::uint32_t CPort::ReaderThreadBody()
 {
     ReaderBegin();
-    const std::uint32_t result = ReaderRun();
+    const CReaderEnd end = ReaderRun();
+    if (end.hungUp)
+        ReportHangUp();
     ReaderEnd();
-    return result;
+    return end.code;
 }
 
-std::uint32_t CPort::ReaderRun()
+CReaderEnd CPort::ReaderRun()
 {
-    return kInternalError;
+    return CReaderEnd::Failed(kInternalError);
 }
 
 void CPort::ReaderBegin()
@@ -282,10 +299,11 @@ void CPort::ReaderEnd()
     m_readerStateChanged.notify_all();
 }
 
-CWaitResult CPort::WaitReader(int deviceFd, int timeoutMs) const
+CWaitResult CPort::WaitReader(int deviceFd, int timeoutMs, const CEvent* pLineChange) const
 {
     const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest), CWaitItem::Readable(deviceFd),
-                               CWaitItem::Of(m_hRestart)};
+                               CWaitItem::Of(m_hRestart),
+                               pLineChange ? CWaitItem::Of(*pLineChange) : CWaitItem::Readable(-1)};
     return WaitForAny(items, timeoutMs);
 }
 
