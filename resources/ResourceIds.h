@@ -216,6 +216,7 @@ inline constexpr unsigned kParseInt = 61712;
 inline constexpr unsigned kParseIntRange = 61715;
 inline constexpr unsigned kFailedToStartPrinting = 61718;
 inline constexpr unsigned kPrintingFailed = 61719;
+inline constexpr unsigned kDefaultPrinterName = 61720;
 inline constexpr unsigned kUnknownFileError = 61730;
 inline constexpr unsigned kUnexpectedFileFormat = 61731;
 inline constexpr unsigned kSettingsNotSaved = 61740;

@@ -7,6 +7,7 @@
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMessageEvent.h"
 #include "platform/framework/CPrintInfo.h"
+#include "platform/framework/ResourceTexts.h"
 #include "platform/framework/CWinApp.h"
 #include "resources/ResourceIds.h"
 
@@ -24,6 +25,8 @@ std::string PrinterName(const QPrinter& printer)
 {
     const QString name =
         printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    if (name.isEmpty())
+        return FormatResourceString(ResourceIds::kDefaultPrinterName, {});
     return name.toLatin1().toStdString();
 }
 
@@ -93,6 +96,9 @@ bool CView::DoPreparePrinting(CPrintInfo& info)
 
 bool CView::RunPrintJob(QPrinter& printer, CPrintInfo& info)
 {
+    // What the print queue shows for the job.
+    if (m_pDocument)
+        printer.setDocName(QString::fromLatin1(m_pDocument->GetTitle()));
     QPainter painter;
     if (!painter.begin(&printer)) {
         CMessageBox::ShowId(ResourceIds::kFailedToStartPrinting, {PrinterName(printer)},
