@@ -1,5 +1,6 @@
 // Printouts of the line view and the hex view, read back from PDF files with poppler's tools.
 #include "platform/framework/CPrintInfo.h"
+#include "resources/ResourceIds.h"
 #include "tests/support/CTempDir.h"
 #include "tests/views/PdfPages.h"
 #include "tests/views/ViewsFixture.h"
@@ -97,6 +98,24 @@ protected:
     QPrinter m_printer{QPrinter::HighResolution};
     int m_jobs = 0;
 };
+
+TEST_F(PrintingTest, TheLineViewPrintsAndPreviewsAndTheHexViewAlsoPrintsWithoutTheDialog)
+{
+    const struct {
+        unsigned m_command;
+        bool m_lineView;
+        bool m_hexView;
+    } kCases[] = {
+        {ResourceIds::kCmdFilePrint, true, true},
+        {ResourceIds::kCmdFilePrintPreview, true, true},
+        {ResourceIds::kCmdFilePrintDirect, false, true},
+    };
+    for (const auto& [command, lineView, hexView] : kCases) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(m_line->OnCmdMsg(command, ECmdMsg::HasHandler, nullptr), lineView);
+        EXPECT_EQ(m_hex->OnCmdMsg(command, ECmdMsg::HasHandler, nullptr), hexView);
+    }
+}
 
 TEST_F(PrintingTest, FiveLinesPrintOnOnePageInTheViewsControlFormat)
 {
