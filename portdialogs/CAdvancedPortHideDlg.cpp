@@ -41,7 +41,10 @@ bool CAdvancedPortHideDlg::OnInitDialog()
 
 void CAdvancedPortHideDlg::OnExample()
 {
-    CListControl(m_ui->entries).SetEditText(QStringLiteral("AVMISDN"));
+    // Without a chosen entry, so that "Apply" takes the example rather than the entry.
+    CListControl list(m_ui->entries);
+    list.SetCurSel(-1);
+    list.SetEditText(QStringLiteral("AVMISDN"));
 }
 
 void CAdvancedPortHideDlg::OnAdd()
