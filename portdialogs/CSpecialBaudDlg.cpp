@@ -40,7 +40,12 @@ CPortList& CSpecialBaudDlg::Ports() const
 
 std::string CSpecialBaudDlg::RecordKey() const
 {
-    return Ports().DisplayNameOf(m_portName);
+    CPortList& ports = Ports();
+    // A typed tty path is listed as the port manager lists it when it opens the path, so
+    // both find the record under the same display name.
+    if (!ports.Contains(m_portName) && m_portName.starts_with('/'))
+        ports.AddTypedPath(m_portName);
+    return ports.DisplayNameOf(m_portName);
 }
 
 bool CSpecialBaudDlg::OnInitDialog()

@@ -402,6 +402,27 @@ TEST_F(AdvancedPortDialogsTest, ARecordReachesThePortByAnyOfItsNames)
     EXPECT_EQ(programmed(display, 9600), 9600u);
 }
 
+TEST_F(AdvancedPortDialogsTest, ARecordForATypedTtyPathReachesThatPort)
+{
+    CPtyPair pty;
+    ASSERT_TRUE(pty.IsValid());
+    {
+        CSpecialBaudDlg dialog(pty.SlavePath());
+        dialog.m_pPortList = &m_list;
+        RunDialog<CSpecialBaudDlg>(dialog, [](CSpecialBaudDlg& shown) {
+            Field(&shown, kSpecialFactor)->setText(QStringLiteral("2"));
+            IgnoreBox(&shown)->setChecked(false);
+            Click(&shown, kIdOkButton);
+        });
+    }
+    const std::string display = Record(pty.SlavePath());
+    EXPECT_EQ(SpecialBauds().Lookup(display).m_factor, 2.0);
+    auto portMan = MakeManager();
+    portMan->m_dcb.baudRate = 9600;
+    ASSERT_TRUE(portMan->OpenPort(pty.SlavePath(), nullptr, 4096));
+    EXPECT_EQ(BaudOf(pty), 19200u);
+}
+
 TEST_F(AdvancedPortDialogsTest, AStoreThatRefusesSaysSoOnceAndTheChangeHolds)
 {
     const std::string machineFile = MachineSettingsPath(kPortLibKeyName);
