@@ -15,8 +15,11 @@
 #include "portlib/CPortHidBase.h"
 #include "portlib/CPortList.h"
 #include "portlib/CPortMessageReceiver.h"
+#include "portlib/CPortRfc2217.h"
+#include "portlib/CPortTcp.h"
 #include "portlib/CThreadMan.h"
 #include "portlib/HidPortFactory.h"
+#include "portlib/NetworkPortName.h"
 #include "portlib/PortEvents.h"
 #include "resources/ResourceIds.h"
 
@@ -251,6 +254,10 @@ bool CPortMan::CreatePortObject()
     if (m_portList.Contains(m_displayName)) {
         m_displayName = m_portList.DisplayNameOf(m_displayName);
         m_symbolicLink = m_portList.LinkOf(m_displayName);
+    } else if (IsNetworkPortName(m_displayName)) {
+        // An invalid network name is opened as itself, so that its port tells what is wrong
+        // with it, rather than the device of the last name.
+        m_symbolicLink = m_displayName;
     }
     std::unique_ptr<CPort> pPort = MakePortFor(m_displayName);
     {
@@ -263,6 +270,17 @@ bool CPortMan::CreatePortObject()
 
 std::unique_ptr<CPort> CPortMan::MakePortFor(const std::string& name)
 {
+    if (const std::optional<ENetworkScheme> scheme = NetworkSchemeOf(name)) {
+        std::unique_ptr<CPortTcp> pPort;
+        if (*scheme == ENetworkScheme::Rfc2217)
+            pPort = std::make_unique<CPortRfc2217>(this);
+        else
+            pPort = std::make_unique<CPortTcp>(this);
+        if (m_bNetworkRetry)
+            pPort->SetOpenAnswerWait(CPortTcp::kDefaultConnectTimeoutMs +
+                                     2 * CPortRfc2217::kAnswerTimeoutMs);
+        return pPort;
+    }
     const CPortDetailsEx* pEntry = m_portList.Lookup(name);
     if (!pEntry)
         return std::make_unique<CPort>(this);
@@ -309,6 +327,9 @@ void CPortMan::WatchLink()
 void CPortMan::MakeKnown(const std::string& name)
 {
     if (m_portList.Contains(name))
+        return;
+    // A network name needs no enumeration of the devices.
+    if (IsNetworkPortName(name) && m_portList.AddNetworkPort(name))
         return;
     m_portList.Refresh();
     if (!m_portList.Contains(name) && name.starts_with('/'))
@@ -532,6 +553,10 @@ void CPortMan::HandleHangUp(unsigned openCount)
         return;
     const std::string link = m_symbolicLink;
     ProcessDeviceEvent(link, false);
+    if (m_state == PS_OFFLINE && IsNetworkPortName(link)) {
+        RetryNetworkPortLocked();
+        return;
+    }
     // A link retargeted before the hang-up was seen may send no arrival of its own: a path
     // that leads to another live port now is one. The node that hung up is no such port, not
     // even when its number has been given to someone else's pseudo-terminal meanwhile.
@@ -540,6 +565,29 @@ void CPortMan::HandleHangUp(unsigned openCount)
     const std::string node = CDeviceSource::CanonicalNode(m_portList.OpenPathOf(link));
     if (!node.empty() && node != m_openedNode && InspectTtyNode(node))
         ProcessDeviceEvent(link, true);
+}
+
+void CPortMan::RetryNetworkPortLocked()
+{
+    NoteChangeLocked();
+    unsigned change = m_changeCount;
+    m_hChanged.Reset();
+    for (int pauseMs = kNetworkRetryFirstMs;;
+         pauseMs = std::min(2 * pauseMs, kNetworkRetryLongestMs)) {
+        m_lock.WaitUnlocked(m_hChanged, pauseMs);
+        // Whatever the others did meanwhile wins; without the handler the manager is ending.
+        if (m_changeCount != change || !m_pDeviceChangeHandler || m_state != PS_OFFLINE)
+            return;
+        m_bNetworkRetry = true;
+        const bool opened = OpenCurrentLocked();
+        m_bNetworkRetry = false;
+        if (opened) {
+            FireEvent(kPevDeviceBack, 0);
+            return;
+        }
+        change = m_changeCount;
+        m_hChanged.Reset();
+    }
 }
 
 bool CPortMan::IsSuperseded()

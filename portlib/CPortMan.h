@@ -69,6 +69,10 @@ public:
     static constexpr int kArrivalOpenAttempts = 20;
     static constexpr int kArrivalOpenPauseMs = 250;
     static constexpr unsigned kDefaultReadChunk = 256;
+    // A network port whose connection was lost is tried again after these pauses: the first,
+    // doubled after every failed attempt up to the last.
+    static constexpr int kNetworkRetryFirstMs = 1000;
+    static constexpr int kNetworkRetryLongestMs = 30000;
 
     // pReceiver gets the own callbacks' messages (null: no own callbacks); a message id of 0
     // means none. ownNotifyThread: device changes come from a notification thread of the
@@ -178,6 +182,9 @@ private:
     // A newer change of this manager's device waits: an arrival's reopen is moot, since the
     // device has left again (or will be reopened by the newer arrival).
     bool IsSuperseded();
+    // After the departure of a network port: tries to reconnect with growing pauses until it
+    // is back, or anything else happens to the manager (a close, an open, its end).
+    void RetryNetworkPortLocked();
     // On the worker: queues the hang-up for the notification thread and returns.
     void OnPortHangUp() override;
     std::unique_ptr<CPort> MakePortFor(const std::string& name);
@@ -195,6 +202,9 @@ private:
     std::mutex m_writeLock;
     std::unique_ptr<CPort> m_pPort;
     bool m_bRetry = false;
+    // A reconnect attempt of RetryNetworkPortLocked runs: the network port's open waits for
+    // the whole attempt instead of answering early.
+    bool m_bNetworkRetry = false;
     unsigned m_readChunk = kDefaultReadChunk;
     std::uint32_t m_eventMask = 0;
     CPortEventCallback* m_pEventCallback = nullptr;

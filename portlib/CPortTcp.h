@@ -1,0 +1,172 @@
+#pragma once
+// The port on a TCP connection ("tcp://HOST:PORT"): raw bytes both ways, with the reader
+// protocol, callbacks and error ids of the serial port. The name lookup and the connect run
+// on the reader's worker; Open waits a short while for their answer, so that a refused
+// connection or an unknown host is told at once, and otherwise lets the worker go on
+// connecting (a connect that fails later is a departure of the port, as an unplugged device).
+// A connection the peer ends is a departure too (CPort::ReportHangUp).
+//
+// Without a data callback the reader keeps up to kHoldCapacity received bytes for the
+// caller-side reads and for the callback that comes next; beyond that it leaves them to the
+// socket, whose window then holds the peer back. An idle port wakes no thread.
+//
+// The telnet variant (CPortRfc2217) plugs in through the protected hooks: what it takes out
+// of received blocks, the control bytes it queues, and the escaping of sent data.
+
+#include "platform/net/CTcpSocket.h"
+#include "portlib/CPort.h"
+#include "portlib/NetworkPortName.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <span>
+
+class CPortTcp : public CPort {
+public:
+    static constexpr int kDefaultConnectTimeoutMs = 5000;
+    static constexpr int kDefaultOpenAnswerMs = 1000;
+    static constexpr std::size_t kHoldCapacity = 65536;
+
+    explicit CPortTcp(CDcb* pOwner);
+    ~CPortTcp() override;
+
+    // Starts the connection to the host and port the name gives, with the reader; false at
+    // once for a name that is no valid network port name.
+    bool Open(const std::string& deviceName, CPortDataCallback* pDataCallback, unsigned readChunk,
+              CPortEventCallback* pEventCallback, std::uint32_t eventMask) override;
+    // Raw bytes have no line parameters: nothing to apply.
+    bool ApplySettings() override;
+    bool Close() override;
+    // The caller-side reads take what the reader keeps while no data callback is set; they
+    // never wait.
+    int Read(unsigned char* buffer, int count) override;
+    int ReadAvailable(unsigned char* buffer, int maximum) override;
+    int GetByte() override;
+    bool ReadByte(int* pByte) override;
+    bool WriteByte(int byte) override;
+    // Waits for room as the write time-outs say; false when the connection is not up.
+    bool Write(const unsigned char* data, int count) override;
+    bool WriteNoWait(const unsigned char* data, int count) override;
+    // Bytes the peer has not acknowledged yet.
+    int GetOutQueueCount() override;
+    void WaitTxEmpty() override;
+    bool PurgeRx() override;
+    bool SetTimeouts(const CCommTimeouts* pTimeouts) override;
+    int GetErrorMessageId() const override;
+    bool GetModemStatus(std::uint32_t* pStatus) override;
+    bool IsOpen() const override { return m_bOpen.load(); }
+
+    // For the next Open: the connect's time limit, and how long Open waits for the session
+    // before it answers (a manager's retries wait for the whole attempt).
+    void SetConnectTimeout(int timeoutMs) { m_connectTimeoutMs = timeoutMs; }
+    void SetOpenAnswerWait(int waitMs) { m_openAnswerMs = waitMs; }
+    // Connected, and for the telnet variant negotiated: data can flow.
+    bool IsConnected() const;
+
+protected:
+    // How far the connection of the current open is.
+    enum class ESession { Closed, Connecting, Ready, Failed, Lost };
+
+    // Whether the port escapes its data (EncodeBlock) and reads the socket also without a
+    // data callback (to see the peer's control messages).
+    struct CTraits {
+        bool encodesData = false;
+        bool readsWithoutCallback = false;
+    };
+    CPortTcp(CDcb* pOwner, CTraits traits);
+
+    std::uint32_t ReaderRun() override;
+
+    // On the owner's thread, in Open before the connect starts.
+    virtual void PrepareSession() {}
+    // On the worker once connected; true when data may flow at once. Otherwise the variant
+    // calls MarkReady (or FailSession) from TakeData, within kNegotiationMs.
+    virtual bool BeginSession() { return true; }
+    // On the worker: takes the data bytes out of a received block in place; their count.
+    virtual std::size_t TakeData(unsigned char* /*buffer*/, std::size_t count) { return count; }
+    // On the worker after each TakeData, outside every lock of the port: deliver events here.
+    virtual void AfterReceive() {}
+    // Escapes count bytes into out (2 × count bytes); the length written.
+    virtual std::size_t EncodeBlock(const unsigned char* data, std::size_t count,
+                                    unsigned char* out);
+    // The control bytes waiting to go out, and their removal; called with ControlMutex held.
+    virtual std::span<const std::uint8_t> PendingControl() { return {}; }
+    virtual void ConsumeControl(std::size_t) {}
+    // The message of a negotiation that did not finish in time.
+    virtual int NegotiationFailureId() const;
+
+    // Guards what the variant keeps for the control messages (its telnet engine).
+    std::mutex& ControlMutex() { return m_controlMutex; }
+    // Sends the pending control bytes now when no data block is on its way; the rest goes
+    // with the next write or a later wake of the reader. Takes ControlMutex.
+    void FlushControl();
+    // Holds or releases the data the caller writes (the peer's flow control).
+    void SetSendSuspended(bool suspended);
+    void MarkReady();
+    // Ends the session of the current open with the message; a session that Open no longer
+    // waits for becomes a departure.
+    void FailSession(int messageId, int error, ESession how = ESession::Failed);
+    ESession Session() const;
+    // Records why an operation of the open session failed; false.
+    bool FailWith(int messageId, int error);
+    static long long NowMs();
+
+    std::atomic<std::uint32_t> m_commErrors{0};
+    static constexpr int kNegotiationMs = 3000;
+
+private:
+    bool ConnectSession();
+    ESession WaitForSession(int waitMs);
+    bool Send(const unsigned char* data, int count, bool wait);
+    bool SendAll(const unsigned char* data, std::size_t length, long long deadlineMs);
+    bool BeginBlock(long long deadlineMs);
+    bool WaitSocket(bool forWrite, long long deadlineMs);
+    bool Fail(int error);
+    bool ReserveReaderBuffer(unsigned chunk);
+    bool CanHold() const;
+    void Hold(const unsigned char* data, std::size_t count);
+    void DeliverHeld(unsigned chunk);
+    std::size_t TakeHeld(unsigned char* buffer, std::size_t maximum);
+    void LoseConnection(int error);
+
+    const CTraits m_traits;
+    std::atomic<int> m_connectTimeoutMs{kDefaultConnectTimeoutMs};
+    std::atomic<int> m_openAnswerMs{kDefaultOpenAnswerMs};
+
+    // The socket: moved in by the worker, closed by Close after the reader ended; transfers
+    // hold it shared.
+    mutable std::shared_mutex m_socketMutex;
+    CTcpSocket m_socket;
+    std::atomic<bool> m_bOpen{false};
+
+    mutable std::mutex m_sessionMutex;
+    std::condition_variable m_sessionChanged;
+    ESession m_session = ESession::Closed;
+    CNetworkPortName m_target;
+    bool m_bOpenWaiting = false;
+    long long m_negotiationDeadlineMs = 0;
+    std::atomic<int> m_messageId;
+    std::atomic<int> m_lastError{0};
+
+    // Writers one at a time; the control bytes go between their blocks.
+    std::mutex m_writeMutex;
+    std::mutex m_controlMutex;
+    bool m_bBlockInFlight = false;
+    std::condition_variable m_sendResumed;
+    bool m_bSendSuspended = false;
+    std::unique_ptr<unsigned char[]> m_pTxBuffer;
+
+    mutable std::mutex m_timeoutsMutex;
+    CCommTimeouts m_timeouts;
+
+    std::unique_ptr<unsigned char[]> m_pReaderBuffer;
+    unsigned m_readerCapacity = 0;
+
+    mutable std::mutex m_holdMutex;
+    std::unique_ptr<unsigned char[]> m_pHold;
+    std::size_t m_holdStart = 0;
+    std::size_t m_holdEnd = 0;
+};
