@@ -569,6 +569,8 @@ void CPortMan::HandleHangUp(unsigned openCount)
 
 void CPortMan::RetryNetworkPortLocked()
 {
+    // A server that does not answer now is still where the user said; the port stays listed.
+    m_portList.SetPresent(m_symbolicLink, true);
     NoteChangeLocked();
     unsigned change = m_changeCount;
     m_hChanged.Reset();

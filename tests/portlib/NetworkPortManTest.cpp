@@ -87,6 +87,7 @@ TEST_F(NetworkPortManTest, ALostConnectionIsADepartureThatEndsWhenThePeerIsBack)
     ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceGone));
     const auto gone = Clock::now();
     EXPECT_EQ(portMan->GetState(), PS_OFFLINE);
+    EXPECT_TRUE(m_list.IsPresent(m_peer.Name("tcp"))) << "a network port stays listed";
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(m_peer.Listen());
     ASSERT_TRUE(m_peer.Accept());
