@@ -347,8 +347,10 @@ bool CPortRfc2217::ApplySettings()
     std::unique_lock lock(ControlMutex());
     const bool answered = m_answered.wait_for(lock, std::chrono::milliseconds(kAnswerTimeoutMs),
                                               [this] { return AllAnsweredLocked(); });
-    if (answered && AnswersMatchLocked())
+    if (answered && AnswersMatchLocked()) {
+        ClearFailure();
         return true;
+    }
     // Unanswered commands are not waited for again.
     for (CAnswer& answer : m_answers)
         answer.awaited = false;

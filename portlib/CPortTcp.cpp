@@ -90,6 +90,12 @@ bool CPortTcp::FailWith(int messageId, int error)
     return Fail(error);
 }
 
+void CPortTcp::ClearFailure()
+{
+    m_messageId = ResourceIds::kComPortNotOpened;
+    m_lastError = 0;
+}
+
 bool CPortTcp::Open(const std::string& deviceName, CPortDataCallback* pDataCallback,
                     unsigned readChunk, CPortEventCallback* pEventCallback, std::uint32_t eventMask)
 {
@@ -403,10 +409,18 @@ int CPortTcp::ReadAvailable(unsigned char* buffer, int maximum)
     if (!buffer || maximum <= 0 || !m_bOpen)
         return 0;
     const bool wasFull = !CanHold();
-    const auto count = static_cast<int>(TakeHeld(buffer, static_cast<std::size_t>(maximum)));
+    auto count = static_cast<int>(TakeHeld(buffer, static_cast<std::size_t>(maximum)));
     // The reader stopped watching the socket while the store was full.
     if (wasFull && count > 0)
         m_hRestart.Set();
+    // Raw bytes without a data callback stay in the socket, for the caller to take.
+    if (count == 0 && !m_traits.readsWithoutCallback && !HasDataCallback()) {
+        std::shared_lock socket(m_socketMutex);
+        if (m_socket.IsOpen() && Session() == ESession::Ready) {
+            const long n = m_socket.Read(buffer, static_cast<std::size_t>(maximum));
+            count = n > 0 ? static_cast<int>(n) : 0;
+        }
+    }
     return count;
 }
 
@@ -642,6 +656,9 @@ bool CPortTcp::SetTimeouts(const CCommTimeouts* pTimeouts)
 int CPortTcp::GetErrorMessageId() const
 {
     using namespace ResourceIds;
+    // Why the session failed or ended says more than a line error seen before.
+    if (m_messageId != static_cast<int>(kComPortNotOpened))
+        return m_messageId;
     const std::uint32_t errors = m_commErrors;
     if (errors & (kCeOverrun | kCeRxOver))
         return kOverrunError;
@@ -649,8 +666,6 @@ int CPortTcp::GetErrorMessageId() const
         return kFrameError;
     if (errors & kCeRxParity)
         return kParityError;
-    if (m_messageId != static_cast<int>(kComPortNotOpened))
-        return m_messageId;
     switch (m_lastError) {
     case ETIMEDOUT: return kTimeoutError;
     case EPIPE:

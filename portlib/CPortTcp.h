@@ -6,9 +6,10 @@
 // connecting (a connect that fails later is a departure of the port, as an unplugged device).
 // A connection the peer ends is a departure too (CPort::ReportHangUp).
 //
-// Without a data callback the reader keeps up to kHoldCapacity received bytes for the
-// caller-side reads and for the callback that comes next; beyond that it leaves them to the
-// socket, whose window then holds the peer back. An idle port wakes no thread.
+// Without a data callback raw bytes stay in the socket, whose window then holds the peer
+// back, until the caller reads them or a callback is set. The telnet variant must read on to
+// see the server's messages: it keeps up to kHoldCapacity data bytes for the same two, and
+// beyond that leaves the rest to the socket. An idle port wakes no thread.
 //
 // The telnet variant (CPortRfc2217) plugs in through the protected hooks: what it takes out
 // of received blocks, the control bytes it queues, and the escaping of sent data.
@@ -112,6 +113,8 @@ protected:
     ESession Session() const;
     // Records why an operation of the open session failed; false.
     bool FailWith(int messageId, int error);
+    // An operation that succeeded again: no earlier failure is its reason any more.
+    void ClearFailure();
     static long long NowMs();
 
     std::atomic<std::uint32_t> m_commErrors{0};

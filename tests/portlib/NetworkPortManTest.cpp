@@ -4,9 +4,12 @@
 #include "portlib/PortEvents.h"
 #include "resources/ResourceIds.h"
 #include "tests/portlib/CPortManFixture.h"
+#include "tests/support/CSer2Net.h"
 #include "tests/support/CTcpTestPeer.h"
 
 #include <gtest/gtest.h>
+
+#include <termios.h>
 
 namespace {
 
@@ -118,3 +121,34 @@ TEST_F(NetworkPortManTest, AUsersCloseEndsTheReconnects)
 }
 
 } // namespace
+
+// A real device server that ends and comes back: the terminal leaves once, returns with its
+// line parameters, and the device's bytes reach it again.
+TEST_F(NetworkPortManTest, AnEndedDeviceServerIsADepartureAndItsReturnReopensThePort)
+{
+    if (!CSer2Net::IsInstalled())
+        GTEST_SKIP() << "ser2net is not installed (scripts/setup-debian installs it)";
+    CPtyPair pty;
+    CSer2Net server;
+    ASSERT_TRUE(server.Start(pty.SlavePath(), CSer2Net::EMode::Rfc2217));
+    const std::unique_ptr<CPortMan> portMan = MakeManager();
+    portMan->SetEventMask(kDeviceEvents);
+    {
+        const CPortMan::CFieldsLock fields(*portMan);
+        portMan->m_dcb.baudRate = 38400;
+    }
+    ASSERT_TRUE(portMan->OpenPort(server.Name(), nullptr, 4096)) << portMan->GetErrorMessageId();
+    ASSERT_TRUE(DataFlows(pty, m_receiver, "first"));
+
+    server.Stop();
+    ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceGone));
+    EXPECT_EQ(portMan->GetState(), PS_OFFLINE);
+    ASSERT_TRUE(server.Restart());
+    ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceBack));
+    EXPECT_EQ(portMan->GetState(), PS_OPEN);
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &mode), 0);
+    EXPECT_EQ(::cfgetospeed(&mode), B38400);
+    EXPECT_EQ(CountEvents(m_receiver, kPevDeviceGone), 1);
+    EXPECT_TRUE(DataFlows(pty, m_receiver, "second"));
+}

@@ -46,31 +46,43 @@ std::string CSer2Net::Name() const
 bool CSer2Net::Start(const std::string& devicePath, EMode mode)
 {
     m_mode = mode;
+    const std::string config = m_folder.File("ser2net.yaml");
     // Another program may take the free port between the look and ser2net's bind: try again.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        Stop();
         m_port = FreeTcpPort();
-        const std::string config = m_folder.File("ser2net.yaml");
-        {
-            std::ofstream file(config);
-            file << "connection: &port\n"
-                 << "  accepter: " << (mode == EMode::Raw ? "tcp" : "telnet(rfc2217),tcp")
-                 << ",127.0.0.1," << m_port << "\n"
-                 << "  connector: serialdev," << devicePath << ",9600n81,local\n"
-                 << "  options:\n"
-                 << "    kickolduser: true\n";
-        }
-        // -n: stay in the foreground, so that the process id is ser2net's own.
-        if (!m_program.Start(
-                {ProgramPath(), "-n", "-c", config, "-P", m_folder.File("ser2net.pid")}))
-            return false;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kListenWaitMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (IsTcpPortListening(m_port))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        std::ofstream file(config, std::ios::trunc);
+        file << "connection: &port\n"
+             << "  accepter: " << (mode == EMode::Raw ? "tcp" : "telnet(rfc2217),tcp")
+             << ",127.0.0.1," << m_port << "\n"
+             << "  connector: serialdev," << devicePath << ",9600n81,local\n"
+             << "  options:\n"
+             << "    kickolduser: true\n";
+        file.close();
+        if (Launch())
+            return true;
     }
+    return false;
+}
+
+bool CSer2Net::Restart()
+{
+    return Launch();
+}
+
+bool CSer2Net::Launch()
+{
+    Stop();
+    // -n: stay in the foreground, so that the process id is ser2net's own.
+    if (!m_program.Start({ProgramPath(), "-n", "-c", m_folder.File("ser2net.yaml"), "-P",
+                          m_folder.File("ser2net.pid")}))
+        return false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kListenWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (IsTcpPortListening(m_port))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
     return false;
 }

@@ -23,12 +23,16 @@ public:
     static bool IsInstalled();
     // Serves devicePath; true once ser2net listens.
     bool Start(const std::string& devicePath, EMode mode);
+    // Serves the same device on the same port again after Stop.
+    bool Restart();
     void Stop();
     std::uint16_t Port() const { return m_port; }
     // The port name a network port opens it by.
     std::string Name() const;
 
 private:
+    bool Launch();
+
     CTempDir m_folder;
     CChildProgram m_program;
     std::uint16_t m_port = 0;

@@ -154,3 +154,25 @@ bool CTcpTestPeer::WaitClosedByPeer(int timeoutMs)
             return true;
     }
 }
+
+CSilentTcpListener::CSilentTcpListener()
+{
+    m_listener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (::bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+        ::listen(m_listener.Get(), 0) < 0)
+        return;
+    ::getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    for (CUniqueFd& filler : m_fillers) {
+        filler.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(filler.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    // The handshakes of the fillers complete before a test's own connect.
+    ::poll(nullptr, 0, 50);
+}
+
+CSilentTcpListener::~CSilentTcpListener() = default;

@@ -52,3 +52,21 @@ private:
     CUniqueFd m_connection;
     std::uint16_t m_port = 0;
 };
+
+// A listener on 127.0.0.1 whose accept queue is full: the kernel drops further connection
+// requests, so a connect to it gets no answer, as one to a host that has gone away.
+class CSilentTcpListener {
+public:
+    CSilentTcpListener();
+    CSilentTcpListener(const CSilentTcpListener&) = delete;
+    CSilentTcpListener& operator=(const CSilentTcpListener&) = delete;
+    ~CSilentTcpListener();
+
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    CUniqueFd m_listener;
+    static constexpr int kFillers = 4;
+    CUniqueFd m_fillers[kFillers];
+    std::uint16_t m_port = 0;
+};

@@ -11,43 +11,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
-#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// A listener whose accept queue is full: the kernel drops further connection requests, so a
-// connect to it gets no answer, as one to a host that has gone away.
-class CSilentListener {
-public:
-    CSilentListener()
-    {
-        m_listener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), length) < 0 ||
-            ::listen(m_listener.Get(), 0) < 0)
-            return;
-        ::getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            CUniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-            ::connect(client.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
-            m_fillers.push_back(std::move(client));
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    std::uint16_t Port() const { return m_port; }
-
-private:
-    CUniqueFd m_listener;
-    std::vector<CUniqueFd> m_fillers;
-    std::uint16_t m_port = 0;
-};
 
 TEST(TcpSocketTest, ConnectsByNameAndAddressAndCarriesBytes)
 {
@@ -98,7 +66,7 @@ TEST(TcpSocketTest, TellsRefusedUnknownHostAndSilenceApart)
     EXPECT_EQ(socket.Connect("no-such-host.invalid", 80, 5000, abort),
               EConnectOutcome::HostNotFound);
 
-    CSilentListener silent;
+    CSilentTcpListener silent;
     ASSERT_NE(silent.Port(), 0);
     const auto start = Clock::now();
     EXPECT_EQ(socket.Connect("127.0.0.1", silent.Port(), 300, abort), EConnectOutcome::TimedOut);
@@ -108,7 +76,7 @@ TEST(TcpSocketTest, TellsRefusedUnknownHostAndSilenceApart)
 
 TEST(TcpSocketTest, AnAbortEndsAConnectThatWaits)
 {
-    CSilentListener silent;
+    CSilentTcpListener silent;
     CEvent abort;
     std::thread aborter([&] {
         std::this_thread::sleep_for(100ms);
