@@ -98,6 +98,7 @@ CPortMan::~CPortMan()
 
 void CPortMan::EndDeviceNotifications()
 {
+    m_hRetryCancel.Set();
     std::unique_ptr<CDeviceChangeHandler> pHandler;
     {
         CPortManLock::CGuard guard(m_lock);
@@ -140,6 +141,7 @@ std::string CPortMan::GetStatusText() const
 
 void CPortMan::SetState(int state)
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     NoteChangeLocked();
     SetStateLocked(state);
@@ -166,6 +168,7 @@ bool CPortMan::OpenDefault()
 bool CPortMan::OpenPort(const std::string& name, CPortDataCallback* pDataCallback,
                         unsigned readChunk)
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     m_readChunk = readChunk;
     SetDataCallbackLocked(pDataCallback);
@@ -174,6 +177,7 @@ bool CPortMan::OpenPort(const std::string& name, CPortDataCallback* pDataCallbac
 
 bool CPortMan::OpenByName(const std::string& name)
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     return OpenByNameLocked(name);
 }
@@ -194,6 +198,7 @@ bool CPortMan::OpenByNameLocked(const std::string& name)
 
 bool CPortMan::OpenCurrent()
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     return OpenCurrentLocked();
 }
@@ -276,9 +281,11 @@ std::unique_ptr<CPort> CPortMan::MakePortFor(const std::string& name)
             pPort = std::make_unique<CPortRfc2217>(this);
         else
             pPort = std::make_unique<CPortTcp>(this);
-        if (m_bNetworkRetry)
+        if (m_bNetworkRetry) {
+            pPort->SetOpenAbort(&m_hRetryCancel);
             pPort->SetOpenAnswerWait(CPortTcp::kDefaultConnectTimeoutMs +
                                      2 * CPortRfc2217::kAnswerTimeoutMs);
+        }
         return pPort;
     }
     const CPortDetailsEx* pEntry = m_portList.Lookup(name);
@@ -338,6 +345,7 @@ void CPortMan::MakeKnown(const std::string& name)
 
 void CPortMan::GoOffline()
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     GoOfflineLocked();
 }
@@ -574,11 +582,13 @@ void CPortMan::RetryNetworkPortLocked()
     NoteChangeLocked();
     unsigned change = m_changeCount;
     m_hChanged.Reset();
+    m_hRetryCancel.Reset();
     for (int pauseMs = kNetworkRetryFirstMs;;
          pauseMs = std::min(2 * pauseMs, kNetworkRetryLongestMs)) {
         m_lock.WaitUnlocked(m_hChanged, pauseMs);
         // Whatever the others did meanwhile wins; without the handler the manager is ending.
-        if (m_changeCount != change || !m_pDeviceChangeHandler || m_state != PS_OFFLINE)
+        if (m_changeCount != change || m_hRetryCancel.IsSet() || !m_pDeviceChangeHandler ||
+            m_state != PS_OFFLINE)
             return;
         m_bNetworkRetry = true;
         const bool opened = OpenCurrentLocked();
@@ -587,6 +597,8 @@ void CPortMan::RetryNetworkPortLocked()
             FireEvent(kPevDeviceBack, 0);
             return;
         }
+        if (m_hRetryCancel.IsSet())
+            return;
         change = m_changeCount;
         m_hChanged.Reset();
     }

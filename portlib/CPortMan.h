@@ -205,6 +205,10 @@ private:
     // A reconnect attempt of RetryNetworkPortLocked runs: the network port's open waits for
     // the whole attempt instead of answering early.
     bool m_bNetworkRetry = false;
+    // Set by every operation of the owner that changes the port before it waits for the
+    // lock: it ends a reconnect attempt that holds the lock, so the user's close need not
+    // wait for a connect's time limit.
+    CEvent m_hRetryCancel;
     unsigned m_readChunk = kDefaultReadChunk;
     std::uint32_t m_eventMask = 0;
     CPortEventCallback* m_pEventCallback = nullptr;

@@ -123,7 +123,9 @@ bool CPortTcp::Open(const std::string& deviceName, CPortDataCallback* pDataCallb
     m_bOpen = true;
     StartReading(pDataCallback, readChunk, pEventCallback, eventMask);
     const ESession session = WaitForSession(m_openAnswerMs);
-    if (session == ESession::Ready || session == ESession::Connecting)
+    const CEvent* pAbort = m_pOpenAbort.load();
+    if (session == ESession::Ready ||
+        (session == ESession::Connecting && !(pAbort && pAbort->IsSet())))
         return true;
     Close();
     return false;
@@ -133,8 +135,10 @@ bool CPortTcp::Open(const std::string& deviceName, CPortDataCallback* pDataCallb
 CPortTcp::ESession CPortTcp::WaitForSession(int waitMs)
 {
     const long long deadlineMs = NowMs() + waitMs;
+    const CEvent* pAbort = m_pOpenAbort.load();
     std::unique_lock lock(m_sessionMutex);
-    while (m_session == ESession::Connecting && NowMs() < deadlineMs) {
+    while (m_session == ESession::Connecting && NowMs() < deadlineMs &&
+           !(pAbort && pAbort->IsSet())) {
         m_sessionChanged.wait_for(lock, std::chrono::milliseconds(std::min(
                                             kAnswerStepMs, ClampMs(deadlineMs - NowMs()))));
         if (m_session == ESession::Connecting) {

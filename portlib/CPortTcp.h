@@ -64,6 +64,9 @@ public:
     // before it answers (a manager's retries wait for the whole attempt).
     void SetConnectTimeout(int timeoutMs) { m_connectTimeoutMs = timeoutMs; }
     void SetOpenAnswerWait(int waitMs) { m_openAnswerMs = waitMs; }
+    // Open gives up (false) as soon as this event is set; null for none. The event must
+    // outlive the port.
+    void SetOpenAbort(const CEvent* pEvent) { m_pOpenAbort = pEvent; }
     // Connected, and for the telnet variant negotiated: data can flow.
     bool IsConnected() const;
 
@@ -138,6 +141,7 @@ private:
     const CTraits m_traits;
     std::atomic<int> m_connectTimeoutMs{kDefaultConnectTimeoutMs};
     std::atomic<int> m_openAnswerMs{kDefaultOpenAnswerMs};
+    std::atomic<const CEvent*> m_pOpenAbort{nullptr};
 
     // The socket: moved in by the worker, closed by Close after the reader ended; transfers
     // hold it shared.

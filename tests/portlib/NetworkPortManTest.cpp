@@ -120,6 +120,27 @@ TEST_F(NetworkPortManTest, AUsersCloseEndsTheReconnects)
     EXPECT_EQ(CountEvents(m_receiver, kPevDeviceBack), 0);
 }
 
+// A reconnect that waits for a host that does not answer ends as soon as the user closes.
+TEST_F(NetworkPortManTest, AUsersCloseEndsAReconnectThatWaitsForASilentHost)
+{
+    const std::unique_ptr<CPortMan> portMan = MakeManager();
+    portMan->SetEventMask(kDeviceEvents);
+    ASSERT_TRUE(portMan->OpenPort(m_peer.Name("tcp"), nullptr, 4096));
+    ASSERT_TRUE(m_peer.Accept());
+    const std::uint16_t port = m_peer.Port();
+    m_peer.StopListening();
+    const CSilentTcpListener silent(port);
+    ASSERT_EQ(silent.Port(), port);
+    ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceGone));
+    // The first reconnect is under way after 1 s and waits up to the connect's time limit.
+    std::this_thread::sleep_for(1500ms);
+    const auto start = Clock::now();
+    portMan->GoOffline();
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(portMan->GetState(), PS_OFFLINE);
+    EXPECT_EQ(CountEvents(m_receiver, kPevDeviceBack), 0);
+}
+
 } // namespace
 
 // A real device server that ends and comes back: the terminal leaves once, returns with its

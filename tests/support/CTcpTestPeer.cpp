@@ -155,12 +155,15 @@ bool CTcpTestPeer::WaitClosedByPeer(int timeoutMs)
     }
 }
 
-CSilentTcpListener::CSilentTcpListener()
+CSilentTcpListener::CSilentTcpListener(std::uint16_t port)
 {
     m_listener.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    ::setsockopt(m_listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof(address);
     if (::bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), length) < 0 ||
         ::listen(m_listener.Get(), 0) < 0)

@@ -57,7 +57,8 @@ private:
 // requests, so a connect to it gets no answer, as one to a host that has gone away.
 class CSilentTcpListener {
 public:
-    CSilentTcpListener();
+    // On the port; 0 picks a free one.
+    explicit CSilentTcpListener(std::uint16_t port = 0);
     CSilentTcpListener(const CSilentTcpListener&) = delete;
     CSilentTcpListener& operator=(const CSilentTcpListener&) = delete;
     ~CSilentTcpListener();
