@@ -357,6 +357,14 @@ bool CPortRfc2217::ApplySettings()
     return FailWith(ResourceIds::kParametersNotSupported, EINVAL);
 }
 
+bool CPortRfc2217::Close()
+{
+    // Best effort: the bytes go if the socket takes them now; the close does not wait.
+    if (IsConnected())
+        SendCommand(kSetControl, kControlDtrOff);
+    return CPortTcp::Close();
+}
+
 bool CPortRfc2217::SendCommand(std::uint8_t command, std::uint8_t value)
 {
     if (!IsConnected())

@@ -24,6 +24,8 @@ public:
 
     // Sends the owner's line parameters and waits for the server to confirm them.
     bool ApplySettings() override;
+    // Lowers DTR on the server's port, as a serial port's close does, then closes.
+    bool Close() override;
     // Also asks the server to drop what its serial port received.
     bool PurgeRx() override;
     bool SetRts() override;

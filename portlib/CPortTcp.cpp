@@ -58,9 +58,11 @@ CPortTcp::CPortTcp(CDcb* pOwner) : CPortTcp(pOwner, CTraits{})
 }
 
 CPortTcp::CPortTcp(CDcb* pOwner, CTraits traits)
-    : CPort(pOwner), m_traits(traits), m_messageId(ResourceIds::kComPortNotOpened),
-      m_pHold(new unsigned char[kHoldCapacity])
+    : CPort(pOwner), m_traits(traits), m_messageId(ResourceIds::kComPortNotOpened)
 {
+    // Raw bytes wait in the socket; only a port that reads on without a callback keeps them.
+    if (m_traits.readsWithoutCallback)
+        m_pHold.reset(new unsigned char[kHoldCapacity]);
     m_timeouts.readInterval = kMaxDword;
     m_timeouts.writeTotalConstant = kDefaultWriteConstantMs;
     if (m_traits.encodesData)
@@ -334,6 +336,9 @@ std::uint32_t CPortTcp::ReaderRun()
             const bool toCallback = HasDataCallback();
             std::size_t room = chunk;
             if (!toCallback) {
+                // A raw port whose callback was taken away meanwhile leaves the bytes.
+                if (!m_pHold)
+                    break;
                 std::lock_guard hold(m_holdMutex);
                 room = std::min<std::size_t>(chunk, kHoldCapacity - (m_holdEnd - m_holdStart));
                 if (room == 0)
@@ -365,7 +370,7 @@ std::uint32_t CPortTcp::ReaderRun()
 bool CPortTcp::CanHold() const
 {
     std::lock_guard hold(m_holdMutex);
-    return m_holdEnd - m_holdStart < kHoldCapacity;
+    return m_pHold && m_holdEnd - m_holdStart < kHoldCapacity;
 }
 
 void CPortTcp::Hold(const unsigned char* data, std::size_t count)
@@ -385,6 +390,8 @@ void CPortTcp::Hold(const unsigned char* data, std::size_t count)
 std::size_t CPortTcp::TakeHeld(unsigned char* buffer, std::size_t maximum)
 {
     std::lock_guard hold(m_holdMutex);
+    if (!m_pHold)
+        return 0;
     const std::size_t count = std::min(maximum, m_holdEnd - m_holdStart);
     std::memcpy(buffer, m_pHold.get() + m_holdStart, count);
     m_holdStart += count;
@@ -412,7 +419,7 @@ int CPortTcp::ReadAvailable(unsigned char* buffer, int maximum)
 {
     if (!buffer || maximum <= 0 || !m_bOpen)
         return 0;
-    const bool wasFull = !CanHold();
+    const bool wasFull = m_pHold && !CanHold();
     auto count = static_cast<int>(TakeHeld(buffer, static_cast<std::size_t>(maximum)));
     // The reader stopped watching the socket while the store was full.
     if (wasFull && count > 0)

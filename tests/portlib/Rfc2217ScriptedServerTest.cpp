@@ -110,9 +110,11 @@ TEST_F(Rfc2217ScriptedServerTest, ControlCommandsReachTheServerInOrder)
     EXPECT_TRUE(port.PurgeData(CPortRfc2217::EPurge::Both));
     EXPECT_TRUE(port.SuspendPeer(true));
     EXPECT_TRUE(port.SuspendPeer(false));
+    // A close lowers DTR, as on a serial port.
+    EXPECT_TRUE(port.Close());
     const std::vector<CComPortCommand> expected = {
-        {5, {11}}, {5, {12}}, {5, {8}},  {5, {9}}, {5, {5}},
-        {5, {6}},  {12, {1}}, {12, {3}}, {8, {}},  {9, {}},
+        {5, {11}}, {5, {12}}, {5, {8}}, {5, {9}}, {5, {5}}, {5, {6}},
+        {12, {1}}, {12, {3}}, {8, {}},  {9, {}},  {5, {9}},
     };
     std::string wire;
     for (int i = 0; i < 100 && ComPortCommands(wire).size() < expected.size(); ++i)
