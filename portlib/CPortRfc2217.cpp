@@ -37,6 +37,9 @@ constexpr std::uint8_t kControlDtrOn = 8;
 constexpr std::uint8_t kControlDtrOff = 9;
 constexpr std::uint8_t kControlRtsOn = 11;
 constexpr std::uint8_t kControlRtsOff = 12;
+constexpr std::uint8_t kControlInboundNoFlow = 14;
+constexpr std::uint8_t kControlInboundXonXoff = 15;
+constexpr std::uint8_t kControlInboundHardwareFlow = 16;
 constexpr std::uint8_t kControlDsrFlow = 19;
 
 // NOTIFY-LINESTATE bits, and those the server is asked to report.
@@ -78,6 +81,15 @@ std::uint8_t FlowValue(const CDcbRecord& dcb)
     if (dcb.flags & kDcbOutxDsrFlow)
         return kControlDsrFlow;
     return kControlNoFlow;
+}
+
+std::uint8_t InboundFlowValue(const CDcbRecord& dcb)
+{
+    if (dcb.flags & kDcbInX)
+        return kControlInboundXonXoff;
+    if (dcb.RtsControl() == kLineControlHandshake)
+        return kControlInboundHardwareFlow;
+    return kControlInboundNoFlow;
 }
 
 std::uint32_t ModemEvents(std::uint8_t changes)
@@ -179,6 +191,8 @@ void CPortRfc2217::QueueSettingsLocked()
     m_answers[kStopSize] = {true, stopSize[0], 0};
     const std::uint8_t flow[] = {FlowValue(dcb)};
     QueueCommandLocked(kSetControl, flow);
+    const std::uint8_t inboundFlow[] = {InboundFlowValue(dcb)};
+    QueueCommandLocked(kSetControl, inboundFlow);
     const unsigned dtr = dcb.DtrControl();
     const std::uint8_t dtrValue[] = {dtr == kLineControlOff ? kControlDtrOff : kControlDtrOn};
     QueueCommandLocked(kSetControl, dtrValue);

@@ -147,6 +147,17 @@ EConnectOutcome CTcpSocket::ConnectOne(const void* address, unsigned addressLeng
         m_lastError = errno;
         return EConnectOutcome::Failed;
     }
+    // A server that vanished without a word (power lost, cable pulled) is noticed within
+    // about half a minute even on an idle connection. Without these options the connection
+    // still works, it only learns of such a loss later.
+    const int keepIdleS = 15;
+    const int keepIntervalS = 5;
+    const int keepCount = 3;
+    if (::setsockopt(fd.Get(), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) == 0) {
+        ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_KEEPIDLE, &keepIdleS, sizeof(keepIdleS));
+        ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_KEEPINTVL, &keepIntervalS, sizeof(keepIntervalS));
+        ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_KEEPCNT, &keepCount, sizeof(keepCount));
+    }
     m_fd = std::move(fd);
     return EConnectOutcome::Connected;
 }

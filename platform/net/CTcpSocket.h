@@ -1,7 +1,8 @@
 #pragma once
 // A TCP connection to HOST:PORT: the name is looked up for IPv4 and IPv6, every address is
 // tried in turn with a non-blocking connect that a time-out or an abort event ends, and the
-// connected socket is non-blocking, with Nagle off so that typed bytes leave at once.
+// connected socket is non-blocking, with Nagle off so that typed bytes leave at once and with
+// keep-alive probes so that a server that vanished is noticed.
 
 #include "platform/sys/CUniqueFd.h"
 

@@ -98,10 +98,12 @@ TEST(NetworkPortSer2NetTest, Rfc2217LineParametersReachTheDevice)
     port.m_owner.m_dcb.byteSize = 8;
     port.m_owner.m_dcb.parity = kOddParity;
     port.m_owner.m_dcb.stopBits = kOneStopBit;
+    port.m_owner.SetFlowControl(FC_RTSCTS);
     ASSERT_TRUE(port.m_port.ApplySettings());
     ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &mode), 0);
     EXPECT_EQ(::cfgetospeed(&mode), B19200);
     EXPECT_FALSE(mode.c_cflag & CSTOPB);
+    EXPECT_TRUE(mode.c_cflag & CRTSCTS);
 }
 
 } // namespace
