@@ -19,7 +19,8 @@
 //   3. the port lock (m_portLock): shared by the forwarding operations; exclusive only to
 //      replace the port object, with the manager's lock held and the port closed first.
 //   4. the port's reader-state mutex (CPort), held only for a moment; its stop wait gives it up.
-//   5. the device mutex of CComm2, held only around calls on the device.
+//   5. the device mutex of CComm2, held only around calls on the device; for a network port
+//      (CPortTcp) its socket mutex, then its control mutex, then its session mutex.
 // Beside that chain:
 //   - the hang-up lock (m_hangUpLock): the worker takes it to queue a hang-up, the manager's
 //     lock holder to replace the handler; under it only the handler's mutex is taken.
@@ -139,7 +140,8 @@ public:
     virtual int OnDeviceChange(EDeviceChange change, const std::string& devicePath);
     // On the notification thread: the port opened as number openCount hung up. While it is
     // still the open port, the manager's device has left as if it had been removed; when the
-    // path already leads to a live port again, it is reopened as after an arrival.
+    // path already leads to a live port again, it is reopened as after an arrival. A network
+    // port is tried again until it is back (RetryNetworkPortLocked), on this thread.
     void HandleHangUp(unsigned openCount);
 
     // Holds the manager's lock: for code on the owner's thread that reads or changes the
