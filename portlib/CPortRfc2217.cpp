@@ -109,7 +109,7 @@ std::uint32_t ModemEvents(std::uint8_t changes)
 } // namespace
 
 CPortRfc2217::CPortRfc2217(CDcb* pOwner)
-    : CPortTcp(pOwner, CTraits{.encodesData = true, .readsWithoutCallback = true}), m_telnet(this)
+    : CPortTcp(pOwner, CTraits{.controlMessages = true}), m_telnet(this)
 {
     // The server's serial port has line parameters.
     m_pOwner->m_bAdjustable = true;

@@ -61,11 +61,11 @@ CPortTcp::CPortTcp(CDcb* pOwner, CTraits traits)
     : CPort(pOwner), m_traits(traits), m_messageId(ResourceIds::kComPortNotOpened)
 {
     // Raw bytes wait in the socket; only a port that reads on without a callback keeps them.
-    if (m_traits.readsWithoutCallback)
+    if (m_traits.controlMessages)
         m_pHold.reset(new unsigned char[kHoldCapacity]);
     m_timeouts.readInterval = kMaxDword;
     m_timeouts.writeTotalConstant = kDefaultWriteConstantMs;
-    if (m_traits.encodesData)
+    if (m_traits.controlMessages)
         m_pTxBuffer.reset(new unsigned char[2 * kTxBlock]);
 }
 
@@ -190,8 +190,7 @@ bool CPortTcp::IsConnected() const
 
 CPortTcp::ESession CPortTcp::Session() const
 {
-    std::lock_guard lock(m_sessionMutex);
-    return m_session;
+    return m_session.load();
 }
 
 void CPortTcp::MarkReady()
@@ -286,10 +285,10 @@ std::uint32_t CPortTcp::ReaderRun()
     if (fd < 0)
         return 0;
     for (;;) {
-        const bool wantsData = HasDataCallback() || m_traits.readsWithoutCallback;
+        const bool wantsData = HasDataCallback() || m_traits.controlMessages;
         const bool pollSocket = wantsData && (HasDataCallback() || CanHold());
         int timeoutMs = -1;
-        {
+        if (m_traits.controlMessages) {
             std::lock_guard lock(m_controlMutex);
             if (!PendingControl().empty())
                 timeoutMs = kControlRetryMs;
@@ -354,7 +353,8 @@ std::uint32_t CPortTcp::ReaderRun()
             }
             const std::size_t data = TakeData(m_pReaderBuffer.get(), static_cast<std::size_t>(n));
             AfterReceive();
-            FlushControl();
+            if (m_traits.controlMessages)
+                FlushControl();
             if (data > 0) {
                 if (toCallback)
                     DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(data));
@@ -425,7 +425,7 @@ int CPortTcp::ReadAvailable(unsigned char* buffer, int maximum)
     if (wasFull && count > 0)
         m_hRestart.Set();
     // Raw bytes without a data callback stay in the socket, for the caller to take.
-    if (count == 0 && !m_traits.readsWithoutCallback && !HasDataCallback()) {
+    if (count == 0 && !m_traits.controlMessages && !HasDataCallback()) {
         std::shared_lock socket(m_socketMutex);
         if (m_socket.IsOpen() && Session() == ESession::Ready) {
             const long n = m_socket.Read(buffer, static_cast<std::size_t>(maximum));
@@ -496,10 +496,10 @@ bool CPortTcp::Send(const unsigned char* data, int count, bool wait)
     const auto total = static_cast<std::size_t>(count);
     for (std::size_t offset = 0; offset < total;) {
         const std::size_t block =
-            m_traits.encodesData ? std::min(kTxBlock, total - offset) : total - offset;
+            m_traits.controlMessages ? std::min(kTxBlock, total - offset) : total - offset;
         const unsigned char* bytes = data + offset;
         std::size_t length = block;
-        if (m_traits.encodesData) {
+        if (m_traits.controlMessages) {
             length = EncodeBlock(bytes, block, m_pTxBuffer.get());
             bytes = m_pTxBuffer.get();
         }

@@ -74,11 +74,11 @@ protected:
     // How far the connection of the current open is.
     enum class ESession { Closed, Connecting, Ready, Failed, Lost };
 
-    // Whether the port escapes its data (EncodeBlock) and reads the socket also without a
-    // data callback (to see the peer's control messages).
+    // A port with control messages (the telnet variant) escapes its data (EncodeBlock), sends
+    // its messages between the blocks, and reads the socket also without a data callback, to
+    // see the peer's messages. A raw port does none of it, and pays nothing for it.
     struct CTraits {
-        bool encodesData = false;
-        bool readsWithoutCallback = false;
+        bool controlMessages = false;
     };
     CPortTcp(CDcb* pOwner, CTraits traits);
 
@@ -151,7 +151,8 @@ private:
 
     mutable std::mutex m_sessionMutex;
     std::condition_variable m_sessionChanged;
-    ESession m_session = ESession::Closed;
+    // Changed under m_sessionMutex (its waiters use m_sessionChanged); read without it.
+    std::atomic<ESession> m_session{ESession::Closed};
     CNetworkPortName m_target;
     bool m_bOpenWaiting = false;
     long long m_negotiationDeadlineMs = 0;
