@@ -37,21 +37,7 @@ std::size_t CTelnetEngine::Receive(std::uint8_t* buffer, std::size_t count)
             else
                 buffer[out++] = byte;
             break;
-        case EParse::Iac:
-            if (byte == kIac) {
-                buffer[out++] = byte;
-                m_parse = EParse::Data;
-            } else if (byte >= kWill && byte <= kDont) {
-                m_command = byte;
-                m_parse = EParse::Option;
-            } else if (byte == kSb) {
-                m_parse = EParse::SbOption;
-            } else {
-                // NOP, go-ahead, data mark, a stray SE and the like carry nothing for a
-                // byte stream.
-                m_parse = EParse::Data;
-            }
-            break;
+        case EParse::Iac: TakeCommand(byte, buffer, out); break;
         case EParse::Option:
             HandleOption(m_command, byte);
             m_parse = EParse::Data;
@@ -84,13 +70,28 @@ std::size_t CTelnetEngine::Receive(std::uint8_t* buffer, std::size_t count)
             } else {
                 // A command inside a subnegotiation: the peer lost its way. The subnegotiation
                 // is dropped and the command taken, so that the stream finds its feet again.
-                m_parse = EParse::Iac;
-                --in;
+                TakeCommand(byte, buffer, out);
             }
             break;
         }
     }
     return out;
+}
+
+void CTelnetEngine::TakeCommand(std::uint8_t byte, std::uint8_t* buffer, std::size_t& out)
+{
+    if (byte == kIac) {
+        buffer[out++] = byte;
+        m_parse = EParse::Data;
+    } else if (byte >= kWill && byte <= kDont) {
+        m_command = byte;
+        m_parse = EParse::Option;
+    } else if (byte == kSb) {
+        m_parse = EParse::SbOption;
+    } else {
+        // NOP, go-ahead, data mark, a stray SE and the like carry nothing for a byte stream.
+        m_parse = EParse::Data;
+    }
 }
 
 void CTelnetEngine::EndSubnegotiation()

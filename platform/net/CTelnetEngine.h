@@ -87,6 +87,8 @@ private:
     enum class EState : std::uint8_t { No, Yes, WantNo, WantYes };
     enum class EParse : std::uint8_t { Data, Iac, Option, SbOption, Sb, SbIac };
 
+    // The byte after an IAC; a doubled IAC is a data byte, written at buffer[out++].
+    void TakeCommand(std::uint8_t byte, std::uint8_t* buffer, std::size_t& out);
     void HandleOption(std::uint8_t command, std::uint8_t option);
     void SetLocal(std::uint8_t option, EState state);
     void SetRemote(std::uint8_t option, EState state);
