@@ -13,6 +13,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -25,12 +26,15 @@ constexpr std::uint16_t kXonXoffLimit = 100;
 constexpr char kXonChar = 0x11;
 constexpr char kXoffChar = 0x13;
 
-// Events the reader always waits for, and those that change the modem status.
+// Events the reader always waits for: they keep the modem status and the line errors current.
 constexpr std::uint32_t kBaseWaitMask = kEvCts | kEvDsr | kEvBreak | kEvErr | kEvRing;
-constexpr std::uint32_t kModemEvents = kEvCts | kEvDsr | kEvRlsd | kEvBreak | kEvRing;
-// How often modem lines and line counters are looked at: an idle port on a device that has
-// them wakes 20 times a second, one on a pseudo-terminal never.
+// How often modem lines and line counters are looked at where the kernel cannot wait for the
+// lines, and while announced bytes wait to be read: an idle port on such a device wakes 20
+// times a second, one on a pseudo-terminal never.
 constexpr int kLineSampleMs = 50;
+// How often the line counters alone are looked at while the kernel waits for the modem lines:
+// errors that come without data (a break) and a change the wait missed still show.
+constexpr int kCounterSampleMs = 500;
 constexpr int kErrorBurstLimit = 10;
 constexpr int kErrorBurstPauseMs = 100;
 constexpr int kDrainStepMs = 5;
@@ -136,11 +140,10 @@ bool CComm2::ApplySettings()
     return applied;
 }
 
-bool CComm2::Close()
+bool CComm2::CloseDevice()
 {
-    const CCloseScope closing(*this);
-    m_hAbort.Set();
-    StopReader(true);
+    // Also when a callback closes the port: its reader loop is still on the stack then.
+    m_modemWatch.Stop();
     std::unique_lock lock(m_deviceMutex);
     if (!m_bOpen)
         return true;
@@ -229,7 +232,8 @@ int CComm2::ReadAvailable(unsigned char* buffer, int maximum)
 
 // The reader keeps the last error word it found for GetErrorMessageId; its own clean
 // queries do not wipe it, a caller's query does.
-int CComm2::ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReader)
+int CComm2::ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReader,
+                                bool* pErrorsFound)
 {
     std::uint32_t errors = 0;
     if (!m_pDevice->ClearCommError(errors)) {
@@ -238,6 +242,8 @@ int CComm2::ReadAvailableLocked(unsigned char* buffer, int maximum, bool byReade
     }
     if (errors != 0 || !byReader)
         m_commErrors = errors;
+    if (pErrorsFound)
+        *pErrorsFound = errors != 0;
     if (errors != 0)
         return 0;
     // The device never blocks: one read takes what is queued, up to maximum, without asking
@@ -484,10 +490,12 @@ std::shared_lock<std::shared_mutex> CComm2::LockOpenDevice() const
     return lock;
 }
 
-int CComm2::ReaderReadAvailable(unsigned chunk)
+int CComm2::ReaderReadAvailable(unsigned chunk, bool* pErrorsFound)
 {
     const auto device = LockOpenDevice();
-    return device ? ReadAvailableLocked(m_pReaderBuffer.get(), static_cast<int>(chunk), true) : 0;
+    return device ? ReadAvailableLocked(m_pReaderBuffer.get(), static_cast<int>(chunk), true,
+                                        pErrorsFound)
+                  : 0;
 }
 
 int CComm2::ReaderInQueueCount()
@@ -515,143 +523,182 @@ bool CComm2::ReserveReaderBuffer(unsigned chunk)
     return m_pReaderBuffer != nullptr;
 }
 
-std::uint32_t CComm2::ReaderRun()
+bool CComm2::TakeReaderSettings(CReaderSession& session)
 {
-    std::uint32_t userMask = m_eventMask;
-    std::uint32_t waitMask = WaitMaskFor(userMask);
+    session.userMask = m_eventMask;
+    session.waitMask = WaitMaskFor(session.userMask);
     // A chunk of 0 could never take a byte out of the driver.
-    unsigned chunk = std::max(1u, m_readChunk.load());
-    if (!ReserveReaderBuffer(chunk)) {
-        DeliverEvent(kPevReaderFailed, ENOMEM);
-        return ENOMEM;
+    session.chunk = std::max(1u, m_readChunk.load());
+    if (ReserveReaderBuffer(session.chunk))
+        return true;
+    DeliverEvent(kPevReaderFailed, ENOMEM);
+    return false;
+}
+
+bool CComm2::RestartReader(CReaderSession& session)
+{
+    // Reset first: a restart asked for while this one is taken over is not lost.
+    m_hRestart.Reset();
+    session.announced.Forget();
+    if (!TakeReaderSettings(session))
+        return false;
+    // Bytes that waited in the driver while no data callback was set; with EV_RXCHAR in the
+    // caller's mask they are the caller's to read.
+    if (HasDataCallback() && !(session.userMask & kEvRxChar)) {
+        const int n = ReaderReadAvailable(session.chunk);
+        if (n > 0)
+            DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(n));
     }
-    int fd = -1;
-    bool sampling = false;
+    return true;
+}
+
+int CComm2::ReaderWaitMs(const CReaderSession& session) const
+{
+    const bool timed = session.sampling || session.announced.IsHolding();
+    return timed ? MsUntil(session.nextSampleMs) : -1;
+}
+
+int CComm2::TickMs(const CReaderSession& session) const
+{
+    return m_modemWatch.IsWatching() && !session.announced.IsHolding() ? kCounterSampleMs
+                                                                       : kLineSampleMs;
+}
+
+std::uint32_t CComm2::SampleWhenDue(CReaderSession& session, ELineNews news)
+{
+    // No tick at all (-1), or not yet.
+    const bool tick = ReaderWaitMs(session) == 0;
+    const bool errorsRead = std::exchange(session.errorsRead, false);
+    const bool linesChanged = news == ELineNews::Changed;
+    if (!tick && news == ELineNews::None && !errorsRead)
+        return 0;
+    const bool watched = m_modemWatch.IsWatching();
+    std::uint32_t events = 0;
+    if (session.sampling) {
+        // The lines cost a USB control transfer on some converters: while the kernel watches
+        // them they are queried only when it, or a counter, tells of a change.
+        const ELineSample what =
+            linesChanged || !watched ? ELineSample::Full : ELineSample::Counters;
+        events |= SampleLineState(session.waitMask, what);
+    }
+    if (tick) {
+        session.nextSampleMs = NowMs() + TickMs(session);
+        if (session.announced.IsHolding() && session.announced.Update(ReaderInQueueCount()))
+            events |= kEvRxChar;
+    } else if (!watched) {
+        // The watch gave up: sampling takes over at its pace from now on.
+        session.nextSampleMs = std::min(session.nextSampleMs, NowMs() + kLineSampleMs);
+    }
+    return events;
+}
+
+std::uint32_t CComm2::SampleLineState(std::uint32_t mask, ELineSample what)
+{
+    const auto device = LockOpenDevice();
+    if (!device)
+        return 0;
+    CLineState state;
+    m_pDevice->SampleLineState(mask, state, what);
+    m_modemStatus = state.modemStatus;
+    // The reader keeps the last error word it found; a clean sample does not wipe it.
+    if (state.errors != 0)
+        m_commErrors = state.errors;
+    return state.events;
+}
+
+// A stop is looked for only before another full block: after a short one the next wait sees
+// it anyway, and the look costs a system call per block.
+bool CComm2::ReadBurst(CReaderSession& session)
+{
+    const int full = static_cast<int>(session.chunk);
+    for (;;) {
+        bool errorsFound = false;
+        const int n = ReaderReadAvailable(session.chunk, &errorsFound);
+        session.errorsRead = session.errorsRead || errorsFound;
+        if (n > 0)
+            DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(n));
+        if (n != full)
+            return true;
+        if (IsStopRequested())
+            return false;
+    }
+}
+
+void CComm2::HandleEvents(CReaderSession& session, std::uint32_t events)
+{
+    if (events & session.userMask) {
+        DeliverEvent(events, 0);
+        // The announced bytes are the caller's, with or without an event callback; whether
+        // more came is looked at on the short tick.
+        if ((events & session.userMask & kEvRxChar) && !session.announced.IsHolding()) {
+            session.announced.Hold(ReaderInQueueCount());
+            session.nextSampleMs = std::min(session.nextSampleMs, NowMs() + kLineSampleMs);
+        }
+    }
+    if ((events & kEvErr) && ++session.errorEvents > kErrorBurstLimit) {
+        m_hStopRequest.Wait(kErrorBurstPauseMs);
+        session.errorEvents = 0;
+    }
+}
+
+// A device that hung up stays readable; once its last bytes are taken the loop ends. Bytes
+// the caller reads itself do not hold the end back.
+bool CComm2::IsHungUp(const CReaderSession& session)
+{
+    const bool readsData = (session.waitMask & kEvRxChar) && !(session.userMask & kEvRxChar);
+    return !readsData || ReaderInQueueCount() == 0;
+}
+
+CReaderEnd CComm2::ReaderRun()
+{
+    CReaderSession session;
+    if (!TakeReaderSettings(session))
+        return CReaderEnd::Failed(ENOMEM);
     {
         const auto device = LockOpenDevice();
         // Closed before the loop began: its stop request is on the way.
         if (!device)
-            return 0;
-        fd = m_pDevice->Fd();
-        sampling = m_pDevice->CanSampleLineState();
+            return CReaderEnd::Stopped();
+        session.fd = m_pDevice->Fd();
+        session.sampling = m_pDevice->CanSampleLineState();
+        // Without the thread the lines are sampled, as where the kernel cannot wait.
+        if (m_pDevice->HasModemLines())
+            m_modemWatch.Start(*m_pDevice);
     }
-    std::uint32_t result = kInternalError;
-    int errorCount = 0;
-    // Bytes an EV_RXCHAR told the event callback about and the caller has not read yet; the
-    // device is not polled for them again (that would report them over and over).
-    int heldBytes = -1;
-    long long nextSampleMs = NowMs() + kLineSampleMs;
-    bool running = true;
-    while (running) {
-        const bool pollData = (waitMask & kEvRxChar) && heldBytes < 0;
-        const bool timed = sampling || heldBytes >= 0;
-        const CWaitResult wake = WaitReader(pollData ? fd : -1, timed ? MsUntil(nextSampleMs) : -1);
-        if (wake.outcome == EWaitOutcome::Failed) {
-            result = static_cast<std::uint32_t>(wake.error);
-            break;
-        }
-        if (wake.outcome == EWaitOutcome::Ready && wake.index == kReaderStop) {
-            result = 0;
-            break;
-        }
-        if (wake.outcome == EWaitOutcome::Ready && wake.index == kReaderRestart) {
-            // Reset first: a restart asked for while this one is taken over is not lost.
-            m_hRestart.Reset();
-            heldBytes = -1;
-            userMask = m_eventMask;
-            waitMask = WaitMaskFor(userMask);
-            const unsigned wanted = std::max(1u, m_readChunk.load());
-            if (wanted != chunk) {
-                chunk = wanted;
-                if (!ReserveReaderBuffer(chunk)) {
-                    result = ENOMEM;
-                    DeliverEvent(kPevReaderFailed, ENOMEM);
-                    break;
-                }
-            }
-            // Bytes that waited in the driver while no data callback was set; with EV_RXCHAR
-            // in the caller's mask they are the caller's to read.
-            if (HasDataCallback() && !(userMask & kEvRxChar)) {
-                const int n = ReaderReadAvailable(chunk);
-                if (n > 0)
-                    DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(n));
-            }
+    const CReaderEnd end = RunReaderLoop(session);
+    m_modemWatch.Stop();
+    return end;
+}
+
+CReaderEnd CComm2::RunReaderLoop(CReaderSession& session)
+{
+    session.nextSampleMs = NowMs() + TickMs(session);
+    for (;;) {
+        const bool pollData = (session.waitMask & kEvRxChar) && !session.announced.IsHolding();
+        const CWaitResult wake =
+            WaitReader(pollData ? session.fd : -1, ReaderWaitMs(session), &m_modemWatch.Event());
+        if (wake.outcome == EWaitOutcome::Failed)
+            return CReaderEnd::Failed(static_cast<std::uint32_t>(wake.error));
+        const bool ready = wake.outcome == EWaitOutcome::Ready;
+        if (ready && wake.index == kReaderStop)
+            return CReaderEnd::Stopped();
+        if (ready && wake.index == kReaderRestart) {
+            if (!RestartReader(session))
+                return CReaderEnd::Failed(ENOMEM);
             continue;
         }
-
-        std::uint32_t events = wake.outcome == EWaitOutcome::Ready ? kEvRxChar : 0;
-        if (timed && NowMs() >= nextSampleMs) {
-            nextSampleMs = NowMs() + kLineSampleMs;
-            if (sampling) {
-                if (const auto device = LockOpenDevice())
-                    events |= m_pDevice->TakeCommEvents(waitMask);
-            }
-            if (heldBytes >= 0) {
-                const int queued = ReaderInQueueCount();
-                if (queued == 0)
-                    heldBytes = -1;
-                else if (queued > heldBytes)
-                    events |= kEvRxChar;
-                if (heldBytes >= 0)
-                    heldBytes = queued;
-            }
-        }
-        events &= waitMask;
-
-        if ((events & kEvRxChar) && !(userMask & kEvRxChar)) {
-            // Read until a block comes back short: the driver's queue is empty then, and the
-            // next wait sees what follows.
-            // A stop is looked for only before another full block: after a short one the next
-            // wait sees it anyway, and the look costs a system call per block.
-            int n = 0;
-            do {
-                n = ReaderReadAvailable(chunk);
-                if (n > 0)
-                    DeliverData(m_pReaderBuffer.get(), static_cast<unsigned>(n));
-                if (n == static_cast<int>(chunk) && IsStopRequested()) {
-                    result = 0;
-                    running = false;
-                }
-            } while (n == static_cast<int>(chunk) && running);
-        }
-        if (events & kModemEvents) {
-            std::uint32_t status = 0;
-            if (const auto device = LockOpenDevice()) {
-                m_pDevice->GetModemStatus(status);
-                m_modemStatus = status;
-            }
-        }
-        if (events & userMask) {
-            DeliverEvent(events, 0);
-            // The announced bytes are the caller's, with or without an event callback: polling
-            // the device for them again would wake this loop at once, over and over.
-            if ((events & userMask & kEvRxChar) && heldBytes < 0) {
-                const int queued = ReaderInQueueCount();
-                if (queued > 0)
-                    heldBytes = queued;
-            }
-        }
-        if (events & kEvErr) {
-            std::uint32_t errors = 0;
-            if (const auto device = LockOpenDevice())
-                m_pDevice->ClearCommError(errors);
-            if (errors != 0)
-                m_commErrors = errors;
-            if (++errorCount > kErrorBurstLimit) {
-                m_hStopRequest.Wait(kErrorBurstPauseMs);
-                errorCount = 0;
-            }
-        }
-        // A device that hung up stays readable; once its last bytes are taken the loop ends.
-        if (wake.outcome == EWaitOutcome::Ready && wake.hangup && running) {
-            const bool drained = ReaderInQueueCount() == 0;
-            const bool readsData = (waitMask & kEvRxChar) && !(userMask & kEvRxChar);
-            if (drained || !readsData) {
-                result = EIO;
-                running = false;
-                ReportHangUp();
-            }
-        }
+        const bool readable = ready && wake.index == kReaderDevice;
+        // The watch's news is looked for on every wake: while data stream in, the device is what
+        // wakes the loop, ahead of the watch's event.
+        const ELineNews news = (ready && wake.index == kReaderLineChange) || m_modemWatch.HasNews()
+                                   ? m_modemWatch.TakeNews()
+                                   : ELineNews::None;
+        const std::uint32_t events =
+            ((readable ? kEvRxChar : 0) | SampleWhenDue(session, news)) & session.waitMask;
+        if ((events & kEvRxChar) && !(session.userMask & kEvRxChar) && !ReadBurst(session))
+            return CReaderEnd::Stopped();
+        HandleEvents(session, events);
+        if (readable && wake.hangup && IsHungUp(session))
+            return CReaderEnd::HungUp(EIO);
     }
-    return result;
 }

@@ -3,12 +3,6 @@
 
 #include "platform/sys/Wait.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr std::size_t kEchoBlock = 4096;
@@ -28,7 +22,7 @@ std::string CLoopbackPort::SlavePath()
         StopLocked();
     if (!m_echo.IsRunning() && !CreateLocked())
         return {};
-    return m_slavePath;
+    return m_pty.SlavePath();
 }
 
 bool CLoopbackPort::CreateLocked()
@@ -37,48 +31,15 @@ bool CLoopbackPort::CreateLocked()
         m_lastError = m_stop.LastError();
         return false;
     }
-    int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        m_lastError = errno;
+    if (!m_pty.Open()) {
+        m_lastError = m_pty.LastError();
         return false;
     }
-    CUniqueFd master(fd);
-    char name[128] = {};
-    if (::grantpt(master.Get()) != 0 || ::unlockpt(master.Get()) != 0 ||
-        ::ptsname_r(master.Get(), name, sizeof name) != 0) {
-        m_lastError = errno;
-        return false;
-    }
-    do
-        fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        m_lastError = errno;
-        return false;
-    }
-    CUniqueFd slave(fd);
-    // Raw from the start: no line editing or echo of the line discipline before a port
-    // applies its own parameters.
-    termios settings{};
-    if (::tcgetattr(slave.Get(), &settings) == 0) {
-        ::cfmakeraw(&settings);
-        ::tcsetattr(slave.Get(), TCSANOW, &settings);
-    }
-    const int flags = ::fcntl(master.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(master.Get(), F_SETFL, flags | O_NONBLOCK) != 0) {
-        m_lastError = errno;
-        return false;
-    }
-    m_master = std::move(master);
-    m_slave = std::move(slave);
-    m_slavePath = name;
     m_stop.Reset();
     m_bEchoEnded = false;
     if (!m_echo.Start([this] { EchoLoop(); })) {
         m_lastError = m_echo.LastError();
-        m_master.Reset();
-        m_slave.Reset();
-        m_slavePath.clear();
+        m_pty.Close();
         return false;
     }
     return true;
@@ -88,24 +49,22 @@ void CLoopbackPort::StopLocked()
 {
     m_stop.Set();
     m_echo.Join();
-    m_master.Reset();
-    m_slave.Reset();
-    m_slavePath.clear();
+    m_pty.Close();
 }
 
 void CLoopbackPort::EchoLoop()
 {
     unsigned char buffer[kEchoBlock];
-    const CWaitItem items[] = {CWaitItem::Of(m_stop), CWaitItem::Readable(m_master.Get())};
+    const CWaitItem items[] = {CWaitItem::Of(m_stop), CWaitItem::Readable(m_pty.MasterFd())};
     for (;;) {
         const CWaitResult wait = WaitForAny(items, -1);
         if (wait.outcome != EWaitOutcome::Ready || wait.index == 0)
             break;
-        const ssize_t count = ::read(m_master.Get(), buffer, sizeof buffer);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        const long count = m_pty.ReadMaster(buffer, sizeof buffer);
+        if (count == 0)
             continue;
-        if (count <= 0) {
-            m_lastError = count < 0 ? errno : EIO;
+        if (count < 0) {
+            m_lastError = m_pty.LastError();
             break;
         }
         if (!EchoBack(buffer, static_cast<std::size_t>(count)))
@@ -116,18 +75,16 @@ void CLoopbackPort::EchoLoop()
 
 bool CLoopbackPort::EchoBack(const unsigned char* data, std::size_t count)
 {
-    const CWaitItem items[] = {CWaitItem::Of(m_stop), CWaitItem::Writable(m_master.Get())};
+    const CWaitItem items[] = {CWaitItem::Of(m_stop), CWaitItem::Writable(m_pty.MasterFd())};
     while (count > 0) {
-        const ssize_t written = ::write(m_master.Get(), data, count);
+        const long written = m_pty.WriteMaster(data, count);
         if (written > 0) {
             data += written;
             count -= static_cast<std::size_t>(written);
             continue;
         }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno != EAGAIN) {
-            m_lastError = errno;
+        if (written < 0) {
+            m_lastError = m_pty.LastError();
             return false;
         }
         // The slave's input queue is full until the port reads: wait for room, or for stop.

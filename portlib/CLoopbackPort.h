@@ -3,9 +3,9 @@
 // that Kob3 can be tried without hardware. The port classes open its slave side like any
 // tty; the echo runs on a thread of its own that ends with this object.
 
+#include "platform/serial/CPseudoTerminal.h"
 #include "platform/sys/CEvent.h"
 #include "platform/sys/CThread.h"
-#include "platform/sys/CUniqueFd.h"
 
 #include <atomic>
 #include <mutex>
@@ -34,10 +34,7 @@ private:
     bool EchoBack(const unsigned char* data, std::size_t count);
 
     std::mutex m_mutex;
-    CUniqueFd m_master;
-    // Held open so that the master never sees a hang-up while no port has the slave open.
-    CUniqueFd m_slave;
-    std::string m_slavePath;
+    CPseudoTerminal m_pty;
     CEvent m_stop;
     CThread m_echo;
     std::atomic<bool> m_bEchoEnded{false};

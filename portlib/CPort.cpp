@@ -37,6 +37,15 @@ bool CPort::ApplySettings()
 
 bool CPort::Close()
 {
+    const CCloseScope closing(*this);
+    // A transfer in flight gives up first, so that the close does not wait for its time limit.
+    m_hAbort.Set();
+    StopReader(true);
+    return CloseDevice();
+}
+
+bool CPort::CloseDevice()
+{
     return false;
 }
 
@@ -258,14 +267,16 @@ CPort::CCloseScope::~CCloseScope()
 std::uint32_t CPort::ReaderThreadBody()
 {
     ReaderBegin();
-    const std::uint32_t result = ReaderRun();
+    const CReaderEnd end = ReaderRun();
+    if (end.hungUp)
+        ReportHangUp();
     ReaderEnd();
-    return result;
+    return end.code;
 }
 
-std::uint32_t CPort::ReaderRun()
+CReaderEnd CPort::ReaderRun()
 {
-    return kInternalError;
+    return CReaderEnd::Failed(kInternalError);
 }
 
 void CPort::ReaderBegin()
@@ -282,10 +293,11 @@ void CPort::ReaderEnd()
     m_readerStateChanged.notify_all();
 }
 
-CWaitResult CPort::WaitReader(int deviceFd, int timeoutMs) const
+CWaitResult CPort::WaitReader(int deviceFd, int timeoutMs, const CEvent* pLineChange) const
 {
     const CWaitItem items[] = {CWaitItem::Of(m_hStopRequest), CWaitItem::Readable(deviceFd),
-                               CWaitItem::Of(m_hRestart)};
+                               CWaitItem::Of(m_hRestart),
+                               pLineChange ? CWaitItem::Of(*pLineChange) : CWaitItem::Readable(-1)};
     return WaitForAny(items, timeoutMs);
 }
 

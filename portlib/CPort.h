@@ -20,6 +20,17 @@ class CDcb;
 class CPortHangUpListener;
 class CThreadMan;
 
+// How a reader loop ended: its result (0 for a stop, else the error code) and whether the
+// device hung up (read() == 0, EIO, POLLHUP, ENODEV), which takes the port off line.
+struct CReaderEnd {
+    std::uint32_t code = 0;
+    bool hungUp = false;
+
+    static CReaderEnd Stopped() { return {}; }
+    static CReaderEnd Failed(std::uint32_t code) { return {code, false}; }
+    static CReaderEnd HungUp(std::uint32_t code) { return {code, true}; }
+};
+
 class CPort {
 public:
     // The owner is the manager's parameters; never null. Marks them adjustable.
@@ -34,9 +45,10 @@ public:
                       std::uint32_t eventMask);
     // Pushes the owner's parameters to the device.
     virtual bool ApplySettings();
-    // Ends the reader and closes the device. Off the worker it waits, also on a closed port,
-    // for a loop that a callback's own close left running.
-    virtual bool Close();
+    // Ends the caller-side transfers and the reader, then closes the device (CloseDevice).
+    // Off the worker it waits, also on a closed port, for a loop that a callback's own close
+    // left running. False on the stand-by port, which has no device.
+    bool Close();
     virtual bool SetQueueSizes(unsigned inQueueSize, unsigned outQueueSize);
     // Up to count bytes, waiting as the time-outs say.
     virtual int Read(unsigned char* buffer, int count);
@@ -88,7 +100,8 @@ public:
     // The loop runs on the worker now; it may have ended by itself (device gone, failure)
     // while the port still counts as reading.
     bool IsLoopRunning();
-    // What the worker runs for this port: ReaderBegin, ReaderRun, ReaderEnd.
+    // What the worker runs for this port: ReaderBegin, ReaderRun, ReaderEnd; the loop's
+    // result. A hang-up is told to the listener here, once, as the loop ends.
     std::uint32_t ReaderThreadBody();
 
 protected:
@@ -96,6 +109,7 @@ protected:
     static constexpr std::size_t kReaderStop = 0;
     static constexpr std::size_t kReaderDevice = 1;
     static constexpr std::size_t kReaderRestart = 2;
+    static constexpr std::size_t kReaderLineChange = 3;
     // The reader failed in a way the platform has no code for.
     static constexpr std::uint32_t kInternalError = 1359;
 
@@ -113,12 +127,17 @@ protected:
         CPort& m_port;
     };
 
-    // The reader loop; 0 for a normal stop, else the error code.
-    virtual std::uint32_t ReaderRun();
+    // The reader loop.
+    virtual CReaderEnd ReaderRun();
+    // Close's last step, once the reader has ended: closes the device, if one is open, and
+    // resets what belongs to it. Runs under the close scope; true unless the port has no
+    // device at all.
+    virtual bool CloseDevice();
 
-    // The reader's wait on {stop request, device, restart}, lowest ready index first. A
-    // deviceFd of -1 leaves the device out; a negative timeoutMs waits without limit.
-    CWaitResult WaitReader(int deviceFd, int timeoutMs) const;
+    // The reader's wait on {stop request, device, restart, line change}, lowest ready index
+    // first. A deviceFd of -1 leaves the device out, a null pLineChange the event that tells of
+    // a modem-line change; a negative timeoutMs waits without limit.
+    CWaitResult WaitReader(int deviceFd, int timeoutMs, const CEvent* pLineChange = nullptr) const;
     // Asked once per block, so it is a flag beside the event rather than a poll of it.
     bool IsStopRequested() const { return m_bStopRequested.load(std::memory_order_acquire); }
     // Delivers to the callback in force now; the pointers are read afresh for every call.
@@ -126,9 +145,6 @@ protected:
     bool HasEventCallback() const { return m_pEventCallback.load() != nullptr; }
     void DeliverData(const unsigned char* data, unsigned count);
     void DeliverEvent(std::uint32_t eventWord, std::uint32_t errorCode);
-    // For a reader loop that ends because the device hung up (read() == 0, EIO, POLLHUP,
-    // ENODEV): tells the listener, which takes the port off line.
-    void ReportHangUp();
 
     CDcb* const m_pOwner;
     std::atomic<CPortEventCallback*> m_pEventCallback{nullptr};
@@ -145,6 +161,8 @@ protected:
 
 private:
     bool StartReaderLocked();
+    // Tells the listener, which takes the port off line.
+    void ReportHangUp();
     void ReaderBegin();
     void ReaderEnd();
     void WaitStopped(bool pumpMessages);

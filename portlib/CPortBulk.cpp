@@ -46,12 +46,8 @@ bool CPortBulk::OpenDevice(const std::string& path)
     return m_bReadPipeOpen && m_bWritePipeOpen;
 }
 
-bool CPortBulk::Close()
+bool CPortBulk::CloseDevice()
 {
-    const CCloseScope closing(*this);
-    // A write in flight gives up first, so that the close does not wait for its time limit.
-    m_hAbort.Set();
-    StopReader(true);
     if (!m_bReadPipeOpen)
         return true;
     {

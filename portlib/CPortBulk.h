@@ -21,7 +21,6 @@ public:
     // False also for a half-open port (pipe 0 open, pipe 1 not): it is read until Close.
     bool Open(const std::string& deviceName, CPortDataCallback* pDataCallback, unsigned readChunk,
               CPortEventCallback* pEventCallback, std::uint32_t eventMask) override;
-    bool Close() override;
     bool WriteByte(int byte) override;
     // True when all bytes went out within the write time limit; a write that the limit or a
     // close ends is cancelled before the pipe takes the next one.
@@ -33,6 +32,8 @@ public:
     virtual bool OpenDevice(const std::string& path);
 
 protected:
+    // Drops the device with both pipes; a reader waiting in the ring wakes.
+    bool CloseDevice() override;
     void DeliverInput(const unsigned char* data, unsigned count) override;
     CIoResult ReadTransfer(std::size_t capacity, int timeoutMs,
                            const unsigned char*& data) override;

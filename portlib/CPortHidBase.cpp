@@ -66,12 +66,8 @@ bool CPortHidBase::StartReading(CPortDataCallback* pDataCallback, unsigned readC
                                       eventMask);
 }
 
-bool CPortHidBase::Close()
+bool CPortHidBase::CloseDevice()
 {
-    const CCloseScope closing(*this);
-    // A write in flight gives up first, so that the close does not wait for it.
-    m_hAbort.Set();
-    StopReader(true);
     if (!m_bOpen)
         return true;
     {

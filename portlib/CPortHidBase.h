@@ -37,7 +37,6 @@ public:
     // The chunk argument gives way to one input report; see StartReading.
     bool Open(const std::string& deviceName, CPortDataCallback* pDataCallback, unsigned readChunk,
               CPortEventCallback* pEventCallback, std::uint32_t eventMask) override;
-    bool Close() override;
     // The reader always reads whole input reports; readChunk only bounds the pieces in which a
     // device class hands larger data to the callback.
     bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
@@ -58,6 +57,8 @@ public:
     const CHidCaps& Caps() const { return m_caps; }
 
 protected:
+    // Drops the device and its output report; a reader waiting in the ring wakes.
+    bool CloseDevice() override;
     // One whole input report, whatever the capacity: the report length sized the buffer.
     CIoResult ReadTransfer(std::size_t capacity, int timeoutMs,
                            const unsigned char*& data) override;

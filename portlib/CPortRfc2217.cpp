@@ -371,12 +371,12 @@ bool CPortRfc2217::ApplySettings()
     return FailWith(ResourceIds::kParametersNotSupported, EINVAL);
 }
 
-bool CPortRfc2217::Close()
+bool CPortRfc2217::CloseDevice()
 {
     // Best effort: the bytes go if the socket takes them now; the close does not wait.
     if (IsConnected())
         SendCommand(kSetControl, kControlDtrOff);
-    return CPortTcp::Close();
+    return CPortTcp::CloseDevice();
 }
 
 bool CPortRfc2217::SendCommand(std::uint8_t command, std::uint8_t value)

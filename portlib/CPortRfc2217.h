@@ -24,8 +24,7 @@ public:
 
     // Sends the owner's line parameters and waits for the server to confirm them.
     bool ApplySettings() override;
-    // Lowers DTR on the server's port, as a serial port's close does, then closes.
-    bool Close() override;
+
     // Also asks the server to drop what its serial port received.
     bool PurgeRx() override;
     bool SetRts() override;
@@ -44,6 +43,8 @@ public:
 protected:
     void PrepareSession() override;
     bool BeginSession() override;
+    // Lowers DTR on the server's port, as a serial port's close does, then closes.
+    bool CloseDevice() override;
     std::size_t TakeData(unsigned char* buffer, std::size_t count) override;
     void AfterReceive() override;
     std::size_t EncodeBlock(const unsigned char* data, std::size_t count,

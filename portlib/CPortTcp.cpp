@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -121,6 +122,7 @@ bool CPortTcp::Open(const std::string& deviceName, CPortDataCallback* pDataCallb
         m_target = *target;
         m_session = ESession::Connecting;
         m_bOpenWaiting = true;
+        m_bDeparted = false;
     }
     m_bOpen = true;
     StartReading(pDataCallback, readChunk, pEventCallback, eventMask);
@@ -158,15 +160,13 @@ bool CPortTcp::ApplySettings()
     return true;
 }
 
-bool CPortTcp::Close()
+bool CPortTcp::CloseDevice()
 {
-    const CCloseScope closing(*this);
-    m_hAbort.Set();
     {
+        // A write that waits for the peer's flow control ends at once (the abort is set).
         std::lock_guard lock(m_controlMutex);
         m_sendResumed.notify_all();
     }
-    StopReader(true);
     {
         std::unique_lock socket(m_socketMutex);
         m_socket.Close();
@@ -212,10 +212,19 @@ void CPortTcp::FailSession(int messageId, int error, ESession how)
         m_lastError = error;
         m_session = how;
         departed = !m_bOpenWaiting;
+        m_bDeparted = departed;
         m_sessionChanged.notify_all();
     }
-    if (departed)
-        ReportHangUp();
+    // Found by a writer: the reader may not be watching the socket.
+    if (departed && !(GetThreadMan() && GetThreadMan()->IsWorkerThread()))
+        m_hRestart.Set();
+}
+
+CReaderEnd CPortTcp::EndOfSession()
+{
+    std::lock_guard lock(m_sessionMutex);
+    const auto code = static_cast<std::uint32_t>(m_lastError.load());
+    return std::exchange(m_bDeparted, false) ? CReaderEnd::HungUp(code) : CReaderEnd::Failed(code);
 }
 
 void CPortTcp::LoseConnection(int error)
@@ -270,21 +279,26 @@ bool CPortTcp::ReserveReaderBuffer(unsigned chunk)
     return m_pReaderBuffer != nullptr;
 }
 
-std::uint32_t CPortTcp::ReaderRun()
+CReaderEnd CPortTcp::ReaderRun()
 {
     unsigned chunk = std::max(1u, m_readChunk.load());
     if (!ReserveReaderBuffer(chunk)) {
         DeliverEvent(kPevReaderFailed, ENOMEM);
         FailSession(ResourceIds::kComPortNotOpened, ENOMEM);
-        return ENOMEM;
+        return CReaderEnd::Failed(ENOMEM);
     }
     if (Session() == ESession::Connecting && !m_socket.IsOpen() && !ConnectSession())
-        return static_cast<std::uint32_t>(m_lastError.load());
+        return Session() == ESession::Connecting ? CReaderEnd::Stopped() : EndOfSession();
     // Close ends this loop before it closes the socket, so the descriptor stays valid here.
     const int fd = m_socket.Fd();
     if (fd < 0)
-        return 0;
+        return CReaderEnd::Stopped();
     for (;;) {
+        // A loop started again on a session that has ended (new callbacks after a failure)
+        // reports nothing twice: the departure was told when the first loop ended.
+        const ESession session = Session();
+        if (session == ESession::Failed || session == ESession::Lost)
+            return EndOfSession();
         const bool wantsData = HasDataCallback() || m_traits.controlMessages;
         const bool pollSocket = wantsData && (HasDataCallback() || CanHold());
         int timeoutMs = -1;
@@ -301,9 +315,9 @@ std::uint32_t CPortTcp::ReaderRun()
         }
         const CWaitResult wake = WaitReader(pollSocket ? fd : -1, timeoutMs);
         if (wake.outcome == EWaitOutcome::Failed)
-            return static_cast<std::uint32_t>(wake.error);
+            return CReaderEnd::Failed(static_cast<std::uint32_t>(wake.error));
         if (wake.outcome == EWaitOutcome::Ready && wake.index == kReaderStop)
-            return 0;
+            return CReaderEnd::Stopped();
         if (wake.outcome == EWaitOutcome::Ready && wake.index == kReaderRestart) {
             m_hRestart.Reset();
             const unsigned wanted = std::max(1u, m_readChunk.load());
@@ -311,7 +325,7 @@ std::uint32_t CPortTcp::ReaderRun()
                 chunk = wanted;
                 if (!ReserveReaderBuffer(chunk)) {
                     DeliverEvent(kPevReaderFailed, ENOMEM);
-                    return ENOMEM;
+                    return CReaderEnd::Failed(ENOMEM);
                 }
             }
             if (HasDataCallback())
@@ -325,7 +339,7 @@ std::uint32_t CPortTcp::ReaderRun()
                 if (NowMs() >= m_negotiationDeadlineMs) {
                     lock.unlock();
                     FailSession(NegotiationFailureId(), ETIMEDOUT);
-                    return ETIMEDOUT;
+                    return EndOfSession();
                 }
             }
             continue;
@@ -349,7 +363,7 @@ std::uint32_t CPortTcp::ReaderRun()
             if (n <= 0) {
                 const int error = n == 0 ? ECONNRESET : m_socket.LastError();
                 LoseConnection(error);
-                return static_cast<std::uint32_t>(error);
+                return EndOfSession();
             }
             const std::size_t data = TakeData(m_pReaderBuffer.get(), static_cast<std::size_t>(n));
             AfterReceive();

@@ -4,7 +4,7 @@
 // on the reader's worker; Open waits a short while for their answer, so that a refused
 // connection or an unknown host is told at once, and otherwise lets the worker go on
 // connecting (a connect that fails later is a departure of the port, as an unplugged device).
-// A connection the peer ends is a departure too (CPort::ReportHangUp).
+// A connection the peer ends is a departure too: the reader ends as hung up (CReaderEnd).
 //
 // Without a data callback raw bytes stay in the socket, whose window then holds the peer
 // back, until the caller reads them or a callback is set. The telnet variant must read on to
@@ -40,7 +40,6 @@ public:
               CPortEventCallback* pEventCallback, std::uint32_t eventMask) override;
     // Raw bytes have no line parameters: nothing to apply.
     bool ApplySettings() override;
-    bool Close() override;
     // The caller-side reads take what the reader keeps while no data callback is set; they
     // never wait.
     int Read(unsigned char* buffer, int count) override;
@@ -82,7 +81,9 @@ protected:
     };
     CPortTcp(CDcb* pOwner, CTraits traits);
 
-    std::uint32_t ReaderRun() override;
+    CReaderEnd ReaderRun() override;
+    // Closes the socket and forgets the session.
+    bool CloseDevice() override;
 
     // On the owner's thread, in Open before the connect starts.
     virtual void PrepareSession() {}
@@ -110,8 +111,9 @@ protected:
     // Holds or releases the data the caller writes (the peer's flow control).
     void SetSendSuspended(bool suspended);
     void MarkReady();
-    // Ends the session of the current open with the message; a session that Open no longer
-    // waits for becomes a departure.
+    // Ends the session of the current open with the message. A session that Open no longer
+    // waits for becomes a departure, which the reader reports as it ends; one ended by a
+    // writer wakes the reader for it.
     void FailSession(int messageId, int error, ESession how = ESession::Failed);
     ESession Session() const;
     // Records why an operation of the open session failed; false.
@@ -125,6 +127,9 @@ protected:
 
 private:
     bool ConnectSession();
+    // How the reader ends for a failed or lost session: hung up when it was a departure, the
+    // first time it is asked.
+    CReaderEnd EndOfSession();
     ESession WaitForSession(int waitMs);
     bool Send(const unsigned char* data, int count, bool wait);
     bool SendAll(const unsigned char* data, std::size_t length, long long deadlineMs);
@@ -155,6 +160,8 @@ private:
     std::atomic<ESession> m_session{ESession::Closed};
     CNetworkPortName m_target;
     bool m_bOpenWaiting = false;
+    // The failed session was a departure that the reader has not reported yet.
+    bool m_bDeparted = false;
     long long m_negotiationDeadlineMs = 0;
     std::atomic<int> m_messageId;
     std::atomic<int> m_lastError{0};

@@ -109,7 +109,7 @@ void CPortUsbBase::DeliverOrKeep(const unsigned char* data, unsigned count)
         m_pRing->Put(data, static_cast<int>(count));
 }
 
-std::uint32_t CPortUsbBase::ReaderRun()
+CReaderEnd CPortUsbBase::ReaderRun()
 {
     // The chunk holds for the life of the loop; a restart only changes the callbacks, which
     // every delivery reads afresh. The transfer's buffer belongs to the device class.
@@ -126,7 +126,7 @@ std::uint32_t CPortUsbBase::ReaderRun()
                 DeliverInput(data, static_cast<unsigned>(read.length));
             break;
         case EIoOutcome::Timeout: OnIntervalTimer(); break;
-        case EIoOutcome::Stopped: return 0;
+        case EIoOutcome::Stopped: return CReaderEnd::Stopped();
         case EIoOutcome::Pending:
         case EIoOutcome::Gone:
         case EIoOutcome::Failed: {
@@ -136,10 +136,10 @@ std::uint32_t CPortUsbBase::ReaderRun()
             ReportReadError(error);
             // A device that left takes the port off line, whether or not a removal follows.
             if (read.outcome == EIoOutcome::Gone)
-                ReportHangUp();
-            return error;
+                return CReaderEnd::HungUp(error);
+            return CReaderEnd::Failed(error);
         }
         }
     }
-    return 0;
+    return CReaderEnd::Stopped();
 }

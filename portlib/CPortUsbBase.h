@@ -35,7 +35,7 @@ public:
     bool HasRingOverflowed() const { return m_pRing->HasOverflowed(); }
 
 protected:
-    std::uint32_t ReaderRun() override;
+    CReaderEnd ReaderRun() override;
 
     virtual bool OnTimeoutsChanged();
     // What one transfer from the device means is the device class's business.

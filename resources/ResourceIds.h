@@ -181,6 +181,9 @@ inline constexpr unsigned kUnknownFileError = 61730;
 inline constexpr unsigned kUnexpectedFileFormat = 61731;
 inline constexpr unsigned kSettingsNotSaved = 61740;
 
+// Reports of the terminal views.
+inline constexpr unsigned kFailedToOpenClipboard = 13450;
+
 // String file errors.
 inline constexpr unsigned kStringFileLineError = 13400;
 inline constexpr unsigned kStringFileCreateError = 13401;

@@ -18,6 +18,7 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/StringStrings.inc"
 #include "resources/strings/ShellStrings.inc"
 #include "resources/strings/CommandStrings.inc"
+#include "resources/strings/ViewStrings.inc"
 };
 
 // Sorted once, so the include files can stay in the order a reader expects.

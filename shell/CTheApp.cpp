@@ -2,7 +2,6 @@
 #include "shell/CTheApp.h"
 
 #include "platform/framework/CAppTimer.h"
-#include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/framework/ResourceTexts.h"
@@ -11,8 +10,9 @@
 #include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
 #include "shell/CShutdownSignals.h"
-#include "shell/CTermCountView.h"
+#include "shell/CTermWnd.h"
 #include "terminal/CTermDoc.h"
+#include "views/CLineView.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -42,7 +42,7 @@ bool CTheApp::InitInstance()
 {
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         ResourceIds::kTermResource, [] { return std::make_unique<CTermDoc>(); },
-        [] { return new CMDIChildWnd; }, [] { return new CTermCountView; }));
+        [] { return new CTermWnd; }, [] { return new CLineView; }));
 
     m_mainFrame = std::make_unique<CMainFrame>();
     if (!m_mainFrame->Create())

@@ -4,23 +4,19 @@
 
 #include "platform/serial/CommEvents.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
 
-// Events from the change of the modem lines.
-std::uint32_t ModemEvents(std::uint32_t before, std::uint32_t now)
-{
-    const std::uint32_t changed = before ^ now;
-    std::uint32_t events = 0;
-    if (changed & kMsCtsOn)
-        events |= kEvCts;
-    if (changed & kMsDsrOn)
-        events |= kEvDsr;
-    if (changed & kMsRlsdOn)
-        events |= kEvRlsd;
-    if (changed & now & kMsRingOn)
-        events |= kEvRing;
-    return events;
-}
+struct CModemLine {
+    std::uint32_t status;
+    std::uint32_t event;
+};
+// In the order of m_changeBalance.
+constexpr CModemLine kCountedLines[] = {
+    {kMsCtsOn, kEvCts}, {kMsDsrOn, kEvDsr}, {kMsRlsdOn, kEvRlsd}};
 
 } // namespace
 
@@ -37,19 +33,23 @@ bool CSerialDevice::ClearCommError(std::uint32_t& errors, int* inQueue, int* out
     return !outQueue || OutQueueCount(*outQueue);
 }
 
-std::uint32_t CSerialDevice::TakeCommEvents(std::uint32_t mask)
+bool CSerialDevice::SampleLineState(std::uint32_t mask, CLineState& state, ELineSample what)
 {
     std::lock_guard lock(m_stateMutex);
-    SampleLocked();
-    const std::uint32_t events = m_pendingEvents & mask;
+    const bool ok = SampleLocked(what);
+    state.events = m_pendingEvents & mask;
     m_pendingEvents = 0;
-    return events;
+    state.modemStatus = m_lastModemStatus;
+    state.errors = 0;
+    if (state.events & kEvErr)
+        state.errors = std::exchange(m_pendingErrors, 0);
+    return ok;
 }
 
 bool CSerialDevice::GetModemStatus(std::uint32_t& status)
 {
     std::lock_guard lock(m_stateMutex);
-    const bool ok = SampleLocked();
+    const bool ok = SampleLocked(ELineSample::Full);
     status = m_lastModemStatus;
     return ok;
 }
@@ -59,6 +59,19 @@ bool CSerialDevice::CanSampleLineState() const
     std::lock_guard lock(m_stateMutex);
     return m_bModemLines || m_bCounters;
 }
+
+bool CSerialDevice::HasModemLines() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_bModemLines;
+}
+
+EModemWait CSerialDevice::WaitModemChange()
+{
+    return EModemWait::Unsupported;
+}
+
+void CSerialDevice::InterruptModemWait() {}
 
 void CSerialDevice::StartLineState()
 {
@@ -71,6 +84,8 @@ void CSerialDevice::StartLineState()
     m_lastCounts = counts;
     m_pendingErrors = 0;
     m_pendingEvents = 0;
+    std::fill(std::begin(m_changeBalance), std::end(m_changeBalance), 0);
+    m_bModemLinesMoved = false;
 }
 
 void CSerialDevice::LatchErrors(std::uint32_t errors)
@@ -79,10 +94,34 @@ void CSerialDevice::LatchErrors(std::uint32_t errors)
     m_pendingErrors |= errors;
 }
 
-bool CSerialDevice::SampleLocked()
+// The counters first: the level compare then accounts for every change counted so far.
+bool CSerialDevice::SampleLocked(ELineSample what)
 {
-    const bool modemLines = SampleModemLinesLocked();
-    return SampleCountersLocked() && modemLines;
+    const bool counters = SampleCountersLocked();
+    if (what == ELineSample::Counters && !m_bModemLinesMoved)
+        return counters;
+    return SampleModemLinesLocked() && counters;
+}
+
+// A level change accounts for one counted change; two counted changes that no level change
+// accounts for are a pulse between two samples. A level change seen before its count (the line
+// moved between the counter and the level query) leaves -1, which that count evens out.
+std::uint32_t CSerialDevice::ModemLineEventsLocked(std::uint32_t before, std::uint32_t now)
+{
+    std::uint32_t events = 0;
+    for (std::size_t i = 0; i < std::size(kCountedLines); ++i) {
+        const bool changed = ((before ^ now) & kCountedLines[i].status) != 0;
+        int& balance = m_changeBalance[i];
+        if (changed)
+            balance = std::max(balance - 1, -1);
+        if (changed || balance >= 2)
+            events |= kCountedLines[i].event;
+        if (balance > 0)
+            balance %= 2;
+    }
+    if ((before ^ now) & now & kMsRingOn)
+        events |= kEvRing;
+    return events;
 }
 
 bool CSerialDevice::SampleModemLinesLocked()
@@ -92,8 +131,9 @@ bool CSerialDevice::SampleModemLinesLocked()
     std::uint32_t status = 0;
     switch (QueryModemLines(status)) {
     case ELineQuery::Done:
-        m_pendingEvents |= ModemEvents(m_lastModemStatus, status);
+        m_pendingEvents |= ModemLineEventsLocked(m_lastModemStatus, status);
         m_lastModemStatus = status;
+        m_bModemLinesMoved = false;
         return true;
     case ELineQuery::Unsupported: m_bModemLines = false; return true;
     case ELineQuery::Failed: break;
@@ -125,6 +165,15 @@ bool CSerialDevice::SampleCountersLocked()
         }
         if (counts.ring != m_lastCounts.ring)
             m_pendingEvents |= kEvRing;
+        const std::uint32_t moved[] = {counts.cts - m_lastCounts.cts, counts.dsr - m_lastCounts.dsr,
+                                       counts.dcd - m_lastCounts.dcd};
+        for (std::size_t i = 0; i < std::size(moved); ++i) {
+            // Bounded, so that a driver that counts without end cannot wrap the sum.
+            m_changeBalance[i] = static_cast<int>(
+                std::min<std::int64_t>(std::int64_t{m_changeBalance[i]} + moved[i], 3));
+            if (moved[i] != 0)
+                m_bModemLinesMoved = true;
+        }
         m_pendingErrors |= errors;
         m_lastCounts = counts;
         return true;

@@ -16,7 +16,15 @@ enum class EModemLine { Dtr, Rts };
 // What a query of the line state found.
 enum class ELineQuery { Done, Unsupported, Failed };
 
-// Interrupt counters of a UART, as the driver counts them since it was opened.
+// How a wait in the kernel for a modem-line change ended.
+enum class EModemWait { Changed, Unsupported, Interrupted, Failed };
+
+// What a line-state sample looks at: everything, or the line counters, with the modem lines
+// only when the counters show that they moved.
+enum class ELineSample { Full, Counters };
+
+// Interrupt counters of a UART, as the driver counts them since it was opened; cts, dsr and
+// dcd count the changes of those modem lines.
 struct CLineCounts {
     std::uint32_t ring = 0;
     std::uint32_t frame = 0;
@@ -24,6 +32,19 @@ struct CLineCounts {
     std::uint32_t parity = 0;
     std::uint32_t brk = 0;
     std::uint32_t bufferOverrun = 0;
+    std::uint32_t cts = 0;
+    std::uint32_t dsr = 0;
+    std::uint32_t dcd = 0;
+};
+
+// One sample of the line state.
+struct CLineState {
+    // Line events (kEv... bits other than data) seen since the last sample.
+    std::uint32_t events = 0;
+    // The modem status bits (kMs...); 0 on a device without modem lines.
+    std::uint32_t modemStatus = 0;
+    // The latched line errors (kCe... bits), taken only when kEvErr is among the events.
+    std::uint32_t errors = 0;
 };
 
 class CSerialDevice {
@@ -59,15 +80,29 @@ public:
 
     // Takes the line errors (kCe... bits) latched since the last call, and the queue counts
     // when asked for. It samples the line counters only: the modem lines can cost a USB
-    // control transfer (ftdi_sio, cp210x), and their events come from TakeCommEvents.
+    // control transfer (ftdi_sio, cp210x), and their events come from SampleLineState.
     bool ClearCommError(std::uint32_t& errors, int* inQueue = nullptr, int* outQueue = nullptr);
-    // Samples the line state and takes the line events (kEv... bits other than data) seen
-    // since the last call; events outside mask are dropped.
-    std::uint32_t TakeCommEvents(std::uint32_t mask);
+    // Samples the line counters and the modem lines once and takes what the sample gives:
+    // the events within mask (the others are dropped), the modem status and, with kEvErr,
+    // the line errors. A change of a modem line is an event also when the line is back at its
+    // level by the time of the sample: the change counters show it. False when a query
+    // failed (the device is gone); state holds what was found before.
+    bool SampleLineState(std::uint32_t mask, CLineState& state,
+                         ELineSample what = ELineSample::Full);
     // The modem status bits (kMs...); 0 on a device without modem lines.
     bool GetModemStatus(std::uint32_t& status);
     // The device has modem lines or line counters, so line events need sampling.
     bool CanSampleLineState() const;
+    bool HasModemLines() const;
+
+    // Blocks until a modem input line (CTS, DSR, RLSD, ring) changes, for a thread of its own:
+    // the line state is sampled by others meanwhile. Unsupported at once where the driver
+    // cannot wait (pseudo-terminals, some USB converters); Failed when the device hung up.
+    // Interrupted when InterruptModemWait came.
+    virtual EModemWait WaitModemChange();
+    // Ends the WaitModemChange in progress, or else the next one, with Interrupted; returns
+    // once that wait has ended. From any thread.
+    virtual void InterruptModemWait();
 
     // errno of the last failure.
     int LastError() const noexcept { return m_lastError.load(std::memory_order_relaxed); }
@@ -83,15 +118,23 @@ protected:
 
 private:
     // False when a query failed for another reason than "not supported" (device gone).
-    bool SampleLocked();
+    bool SampleLocked(ELineSample what);
     bool SampleModemLinesLocked();
     bool SampleCountersLocked();
+    // The events of a modem line from its level change and the changes its counter saw.
+    std::uint32_t ModemLineEventsLocked(std::uint32_t before, std::uint32_t now);
 
     mutable std::mutex m_stateMutex;
     bool m_bModemLines = false;
     bool m_bCounters = false;
     std::uint32_t m_lastModemStatus = 0;
     CLineCounts m_lastCounts;
+    // Per line (CTS, DSR, RLSD), the counted changes less those the level compares saw: a pair
+    // left over is a pulse that fell between two samples. Kept within [-1, 3], so that a driver
+    // that does not count a line cannot make it swallow later pulses.
+    int m_changeBalance[3] = {};
+    // The counters saw a modem line change since the lines were last queried.
+    bool m_bModemLinesMoved = false;
     std::uint32_t m_pendingErrors = 0;
     std::uint32_t m_pendingEvents = 0;
     std::atomic<int> m_lastError{0};

@@ -9,14 +9,18 @@
 #include "platform/serial/Termios2.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 struct CTermiosDevice::COriginal {
     termios settings{};
@@ -44,6 +48,34 @@ int Ioctl(int fd, unsigned long request, T argument)
     }
     return 0;
 }
+
+// Ends a thread's TIOCMIWAIT: the handler does nothing, but without SA_RESTART the ioctl
+// returns EINTR. The port library keeps this signal to itself.
+int ModemWaitSignal()
+{
+    return SIGRTMIN + 5;
+}
+
+void IgnoreSignal(int) {}
+
+// The handler once per process, and the signal let through on the calling thread (a thread
+// inherits its creator's mask); false when either cannot be had.
+bool AcceptModemWaitSignal()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = IgnoreSignal;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(ModemWaitSignal(), &action, nullptr) == 0;
+    }();
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, ModemWaitSignal());
+    return installed && ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr) == 0;
+}
+
+// How often an interrupt is sent again: it may come just before the thread enters the ioctl.
+constexpr auto kInterruptRepeat = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -233,6 +265,45 @@ bool CTermiosDevice::SetModemLine(EModemLine line, bool on)
     return Fail(error);
 }
 
+EModemWait CTermiosDevice::WaitModemChange()
+{
+    // Without a way to end it the wait could never be stopped.
+    if (!AcceptModemWaitSignal())
+        return EModemWait::Unsupported;
+    {
+        std::lock_guard lock(m_waitMutex);
+        if (std::exchange(m_bWaitInterrupted, false))
+            return EModemWait::Interrupted;
+        m_bWaiting = true;
+        m_waiter = ::pthread_self();
+    }
+    const int lines = TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RNG;
+    const int error = ::ioctl(m_fd.Get(), TIOCMIWAIT, lines) == 0 ? 0 : errno;
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_bWaiting = false;
+        m_waitEnded.notify_all();
+        if (std::exchange(m_bWaitInterrupted, false))
+            return EModemWait::Interrupted;
+    }
+    // Another signal may have ended the wait: a sample more costs less than a missed change.
+    if (error == 0 || error == EINTR)
+        return EModemWait::Changed;
+    // The reason stays out of LastError(): it belongs to the calls of the port's other threads.
+    return IsUnsupported(error) ? EModemWait::Unsupported : EModemWait::Failed;
+}
+
+void CTermiosDevice::InterruptModemWait()
+{
+    std::unique_lock lock(m_waitMutex);
+    m_bWaitInterrupted = true;
+    while (m_bWaiting) {
+        // The waiter lives while it is marked waiting, so the signal always has a target.
+        ::pthread_kill(m_waiter, ModemWaitSignal());
+        m_waitEnded.wait_for(lock, kInterruptRepeat);
+    }
+}
+
 ELineQuery CTermiosDevice::QueryModemLines(std::uint32_t& status)
 {
     int lines = 0;
@@ -271,5 +342,8 @@ ELineQuery CTermiosDevice::QueryLineCounts(CLineCounts& counts)
     counts.parity = static_cast<std::uint32_t>(icount.parity);
     counts.brk = static_cast<std::uint32_t>(icount.brk);
     counts.bufferOverrun = static_cast<std::uint32_t>(icount.buf_overrun);
+    counts.cts = static_cast<std::uint32_t>(icount.cts);
+    counts.dsr = static_cast<std::uint32_t>(icount.dsr);
+    counts.dcd = static_cast<std::uint32_t>(icount.dcd);
     return ELineQuery::Done;
 }

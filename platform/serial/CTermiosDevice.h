@@ -5,7 +5,10 @@
 #include "platform/serial/CSerialDevice.h"
 #include "platform/sys/CUniqueFd.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class CTermiosDevice : public CSerialDevice {
 public:
@@ -24,6 +27,9 @@ public:
     bool OutQueueCount(int& count) override;
     bool Purge(bool rx, bool tx) override;
     bool SetModemLine(EModemLine line, bool on) override;
+    // TIOCMIWAIT; a signal of the port library's own ends it for InterruptModemWait.
+    EModemWait WaitModemChange() override;
+    void InterruptModemWait() override;
 
     // A pseudo-terminal carries no frame and has no modem lines.
     bool IsPseudoTerminal() const noexcept { return m_bPseudoTerminal; }
@@ -39,6 +45,12 @@ private:
     struct COriginal;
 
     CUniqueFd m_fd;
+    // The modem wait in progress, so that an interrupt can reach its thread.
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitEnded;
+    bool m_bWaiting = false;
+    bool m_bWaitInterrupted = false;
+    std::thread::native_handle_type m_waiter{};
     bool m_bPseudoTerminal = false;
     // The settings found at open, given back at close.
     std::unique_ptr<COriginal> m_pOriginal;

@@ -6,14 +6,16 @@
 
 #include "platform/serial/CommEvents.h"
 #include "resources/ResourceIds.h"
-#include "tests/portlib/CFakeSerialDevice.h"
+#include "tests/support/CFakeSerialDevice.h"
 #include "tests/portlib/CPortSinks.h"
 #include "tests/support/CPtyPair.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/ioctl.h>
+#include <thread>
 
 namespace {
 
@@ -61,6 +63,21 @@ protected:
     CEventSink m_events;
 };
 
+// The same line state whether the kernel waits for the modem lines or the reader samples them.
+class Comm2LineWatchTest : public Comm2LineStateTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        Comm2LineStateTest::SetUp();
+        m_fake.State().SetKernelWait(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(KernelWaitOrSampling, Comm2LineWatchTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "KernelWait" : "Sampling";
+                         });
+
 TEST_F(Comm2LineStateTest, DtrFollowsTheParametersAndAlwaysFallsAtClose)
 {
     for (unsigned control : {kLineControlOff, kLineControlOn, kLineControlHandshake}) {
@@ -101,7 +118,7 @@ TEST_F(Comm2LineStateTest, PermissionFailureIsToldApartFromInUse)
     EXPECT_EQ(m_port.GetErrorMessageId(), int(ResourceIds::kComPortNotOpened));
 }
 
-TEST_F(Comm2LineStateTest, ModemChangesRefreshTheStatusAndReachTheEventCallback)
+TEST_P(Comm2LineWatchTest, ModemChangesRefreshTheStatusAndReachTheEventCallback)
 {
     ASSERT_TRUE(Open(m_events.Callback(), kEvCts | kEvDsr | kEvRing | kEvRlsd));
     struct Case {
@@ -129,7 +146,7 @@ TEST_F(Comm2LineStateTest, ModemChangesRefreshTheStatusAndReachTheEventCallback)
     }
 }
 
-TEST_F(Comm2LineStateTest, UnmaskedModemChangesOnlyRefreshTheStatus)
+TEST_P(Comm2LineWatchTest, UnmaskedModemChangesOnlyRefreshTheStatus)
 {
     ASSERT_TRUE(Open(m_events.Callback(), kEvErr));
     m_fake.State().SetModemStatus(kMsCtsOn | kMsDsrOn);
@@ -137,7 +154,7 @@ TEST_F(Comm2LineStateTest, UnmaskedModemChangesOnlyRefreshTheStatus)
     EXPECT_TRUE(m_events.Events().empty());
 }
 
-TEST_F(Comm2LineStateTest, LineErrorsAreCountedClearedAndMapped)
+TEST_P(Comm2LineWatchTest, LineErrorsAreCountedClearedAndMapped)
 {
     ASSERT_TRUE(Open(m_events.Callback(), kEvErr | kEvBreak));
     struct Case {
@@ -167,6 +184,78 @@ TEST_F(Comm2LineStateTest, LineErrorsAreCountedClearedAndMapped)
         EXPECT_EQ(m_port.GetOutQueueCount(), 0);
         EXPECT_EQ(m_port.GetErrorMessageId(), int(ResourceIds::kComPortNotOpened));
     }
+}
+
+// A pulse that is over before anyone looks at the line still shows in the change counters.
+TEST_P(Comm2LineWatchTest, ALinePulseBetweenTwoLooksReachesTheEventCallback)
+{
+    ASSERT_TRUE(Open(m_events.Callback(), kEvCts | kEvDsr));
+    struct Case {
+        std::uint32_t line;
+        std::uint32_t event;
+    };
+    for (const Case& c : {Case{kMsCtsOn, kEvCts}, Case{kMsDsrOn, kEvDsr}}) {
+        SCOPED_TRACE(c.event);
+        const std::size_t before = m_events.Events().size();
+        m_fake.State().SetModemStatus(c.line);
+        m_fake.State().SetModemStatus(0);
+        // A look between the two changes may see the line high: then two events come.
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto seen = m_events.Events();
+            return std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end(),
+                               [&](const CEventSink::CRecord& r) { return r.word == c.event; });
+        }));
+        EXPECT_TRUE(WaitUntil([&] { return !m_port.IsCtsOn() && !m_port.IsDsrOn(); }));
+    }
+}
+
+// Bytes announced and not read yet are not announced again; more that come are.
+TEST_P(Comm2LineWatchTest, UnreadAnnouncedBytesAreAnnouncedAgainOnlyWhenMoreCome)
+{
+    ASSERT_TRUE(Open(m_events.Callback(), kEvRxChar));
+    ASSERT_TRUE(m_pty.MasterWrite("ab"));
+    ASSERT_GE(m_events.WaitFor(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] {
+        int queued = 0;
+        return ::ioctl(m_pty.SlaveFd(), FIONREAD, &queued) == 0 && queued == 2;
+    }));
+    // The bytes may come in two pieces, each announced once; announcing them on every tick
+    // would give several events meanwhile.
+    const std::size_t announced = m_events.Events().size();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(m_events.Events().size(), std::max<std::size_t>(announced, 2));
+    const std::size_t quiet = m_events.Events().size();
+    ASSERT_TRUE(m_pty.MasterWrite("cd"));
+    const auto seen = m_events.WaitFor(quiet + 1);
+    ASSERT_GT(seen.size(), quiet);
+    EXPECT_EQ(seen.back().word, kEvRxChar);
+    std::string received;
+    ASSERT_TRUE(WaitUntil([&] {
+        unsigned char buffer[8];
+        const int n = m_port.ReadAvailable(buffer, sizeof buffer);
+        received.append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(std::max(n, 0)));
+        return received.size() >= 4;
+    }));
+    EXPECT_EQ(received, "abcd");
+    EXPECT_EQ(m_data.Data(), "") << "the caller reads what EV_RXCHAR announced";
+}
+
+// While the kernel waits for the modem lines an idle port leaves them alone: on ftdi_sio and
+// cp210x each look is a USB control transfer.
+TEST_F(Comm2LineStateTest, AnIdlePortWhoseLinesTheKernelWatchesDoesNotQueryThem)
+{
+    m_fake.State().SetKernelWait(true);
+    ASSERT_TRUE(Open(m_events.Callback(), kEvCts));
+    m_fake.State().SetModemStatus(kMsCtsOn);
+    ASSERT_EQ(m_events.WaitFor(1).size(), 1u);
+    const int queries = m_fake.State().ModemQueryCount();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_fake.State().ModemQueryCount(), queries);
+    // And the next change still comes through, and a close ends the wait.
+    m_fake.State().SetModemStatus(0);
+    ASSERT_EQ(m_events.WaitFor(2).size(), 2u);
+    EXPECT_FALSE(m_port.IsCtsOn());
+    EXPECT_TRUE(m_port.Close());
 }
 
 TEST_F(Comm2LineStateTest, EveryEleventhErrorEventCostsAPause)
@@ -201,7 +290,7 @@ TEST_F(Comm2LineStateTest, ReadAvailableReturnsZeroOnTheCallThatFindsErrors)
 }
 
 // A read block asks for the line errors only; the modem lines (a USB control transfer on
-// ftdi_sio and cp210x) are left to the reader's 50 ms sampling.
+// ftdi_sio and cp210x) are left to the reader.
 TEST_F(Comm2LineStateTest, ReadingDoesNotQueryTheModemLines)
 {
     // Without a worker nothing samples the lines meanwhile.

@@ -7,8 +7,9 @@
 #include "platform/framework/CStatusBar.h"
 #include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
-#include "shell/CTermCountView.h"
 #include "terminal/CTermDoc.h"
+#include "views/CHexView.h"
+#include "views/CLineView.h"
 #include "tests/support/CTempDir.h"
 
 #include <QMdiArea>
@@ -35,25 +36,29 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     ASSERT_EQ(children.size(), 1);
     auto* child = qobject_cast<CMDIChildWnd*>(children.front());
     ASSERT_NE(child, nullptr);
-    auto* view = qobject_cast<CTermCountView*>(child->GetActiveView());
+    // The line view above the hex view of the same document; the line view is active.
+    auto* view = qobject_cast<CLineView*>(child->GetActiveView());
     ASSERT_NE(view, nullptr);
+    CTermDoc* document = view->GetDocument();
+    ASSERT_EQ(document->GetViews().size(), 2u);
+    auto* hexView = qobject_cast<CHexView*>(document->GetViews().back());
+    ASSERT_NE(hexView, nullptr);
+    EXPECT_EQ(hexView->GetParentFrame(), child);
+    EXPECT_LT(view->mapTo(child, QPoint(0, 0)).y(), hexView->mapTo(child, QPoint(0, 0)).y());
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Kob1"));
     EXPECT_EQ(frame->GetCurrentMenuId(), kTermResource);
     EXPECT_EQ(frame->menuBar()->actions().size(), 7);
     EXPECT_EQ(frame->findChildren<QToolBar*>().size(), 3);
     EXPECT_EQ(frame->GetStatusBar()->GetCount(), 8);
 
-    // Clear Window follows the store: disabled while empty, enabled after typing.
-    EXPECT_FALSE(frame->QueryCommandState(kCmdClearWindow).IsEnabled());
-    QTest::keyClicks(view, QStringLiteral("AT"));
-    QTest::keyClick(view, Qt::Key_Return);
-    CTermDoc* document = view->GetDocument();
-    EXPECT_EQ(document->GetUnitCount(), 3u);
-    EXPECT_EQ(view->GetText(), QStringLiteral("Bytes: 3  Lines: 2"));
-    EXPECT_TRUE(frame->QueryCommandState(kCmdClearWindow).IsEnabled());
-    EXPECT_TRUE(frame->ExecuteCommand(kCmdClearWindow));
-    EXPECT_EQ(document->GetUnitCount(), 0u);
-    EXPECT_FALSE(frame->ExecuteCommand(kCmdClearWindow));
+    // Both views show what the document records.
+    document->RecordTx(reinterpret_cast<const unsigned char*>("AT\r"), 3);
+    QString text;
+    view->GetLineText(CTermBaseView::kMaskBoth, 3, 0, text);
+    EXPECT_EQ(text, QStringLiteral("AT^M"));
+    hexView->GetLineText(CTermBaseView::kMaskBoth, 3, 0, text);
+    EXPECT_EQ(text.left(18), QStringLiteral("          41 54 0D"));
+    EXPECT_EQ(hexView->GetRowCount(), 1u);
     EXPECT_FALSE(document->IsModified());
 
     // New is not handled anywhere, so it stays disabled; the terminal button opens another.
@@ -70,8 +75,7 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_TRUE(loaded->IsLoadedFromFile());
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 3);
     EXPECT_EQ(frame->GetActiveView(), loaded->GetViews().front());
-    EXPECT_EQ(static_cast<CTermCountView*>(loaded->GetViews().front())->GetText(),
-              QStringLiteral("Bytes: 2  Lines: 1"));
+    EXPECT_EQ(static_cast<CHexView*>(loaded->GetViews().back())->GetRowCount(), 1u);
 
     // The open terminals are the application timer's targets.
     EXPECT_EQ(CAppTimer::Instance().Deliver(kCmdAppTimer), 3u);

@@ -1,52 +1,41 @@
 #include "tests/support/CPtyPair.h"
 
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include "platform/sys/Wait.h"
 
-CPtyPair::CPtyPair()
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        return;
-    m_master.Reset(master);
-    m_slave.Reset(slave);
-    m_slavePath = name;
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    termios settings{};
-    if (::tcgetattr(slave, &settings) == 0) {
-        ::cfmakeraw(&settings);
-        ::tcsetattr(slave, TCSANOW, &settings);
-    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
 }
+
+} // namespace
 
 bool CPtyPair::MasterWrite(const void* data, std::size_t count)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const CWaitItem items[] = {CWaitItem::Writable(m_pty.MasterFd())};
     while (count > 0) {
-        const ssize_t n = ::write(m_master.Get(), bytes, count);
+        const long n = m_pty.WriteMaster(bytes, count);
+        if (n < 0)
+            return false;
         if (n > 0) {
             bytes += n;
             count -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
+        const int left = MsLeft(deadline);
+        if (left == 0)
             return false;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        pollfd item{m_master.Get(), POLLOUT, 0};
-        ::poll(&item, 1, 100);
+        WaitForAny(items, std::min(left, 100));
     }
     return true;
 }
@@ -54,26 +43,21 @@ bool CPtyPair::MasterWrite(const void* data, std::size_t count)
 std::string CPtyPair::MasterRead(std::size_t count, int timeoutMs)
 {
     std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const CWaitItem items[] = {CWaitItem::Readable(m_pty.MasterFd())};
     while (received.size() < count) {
         char buffer[4096];
-        const ssize_t n =
-            ::read(m_master.Get(), buffer, std::min(sizeof buffer, count - received.size()));
+        const long n = m_pty.ReadMaster(buffer, std::min(sizeof buffer, count - received.size()));
+        if (n < 0)
+            break;
         if (n > 0) {
             received.append(buffer, static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
+        const int left = MsLeft(deadline);
+        if (left == 0)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0)
-            break;
-        pollfd item{m_master.Get(), POLLIN, 0};
-        ::poll(&item, 1, static_cast<int>(left));
+        WaitForAny(items, left);
     }
     return received;
 }

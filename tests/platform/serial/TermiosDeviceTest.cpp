@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <sys/file.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -151,7 +155,34 @@ TEST_F(TermiosDeviceTest, MissingModemLinesAreNotErrors)
     std::uint32_t status = 0xFFFF;
     EXPECT_TRUE(m_device.GetModemStatus(status));
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(m_device.TakeCommEvents(0xFFFF), 0u);
+    CLineState state;
+    EXPECT_TRUE(m_device.SampleLineState(0xFFFF, state));
+    EXPECT_EQ(state.events, 0u);
+    EXPECT_EQ(state.modemStatus, 0u);
+    // The pseudo-terminal refuses the kernel's wait for line changes at once.
+    EXPECT_EQ(m_device.WaitModemChange(), EModemWait::Unsupported);
+}
+
+// Needs a real port whose driver waits for line changes (an 8250 UART, ftdi_sio, cp210x,
+// pl2303, cdc_acm): KOB3_TEST_SERIAL_PORT=/dev/ttyUSB0.
+TEST(TermiosDeviceHardwareTest, AnInterruptEndsTheKernelWaitForLineChanges)
+{
+    const char* path = std::getenv("KOB3_TEST_SERIAL_PORT");
+    if (!path)
+        GTEST_SKIP() << "set KOB3_TEST_SERIAL_PORT to a serial port to run this";
+    CTermiosDevice device;
+    ASSERT_TRUE(device.Open(path)) << device.LastError();
+    std::promise<EModemWait> ended;
+    std::future<EModemWait> result = ended.get_future();
+    std::thread waiter([&] { ended.set_value(device.WaitModemChange()); });
+    if (result.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready) {
+        waiter.join();
+        GTEST_SKIP() << "the driver does not wait for line changes";
+    }
+    device.InterruptModemWait();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(result.get(), EModemWait::Interrupted);
+    waiter.join();
 }
 
 TEST_F(TermiosDeviceTest, TransfersQueuesAndHangUp)

@@ -1,0 +1,179 @@
+// Cost of painting a full-screen line view over stores of every size, and of bringing a received
+// 4096-byte block to the screen in both views of a terminal frame.
+#include "platform/framework/CMessageEvent.h"
+#include "terminal/CTermDoc.h"
+#include "tests/support/TestSettings.h"
+#include "views/CHexView.h"
+#include "views/CLineView.h"
+
+#include <QApplication>
+#include <QSplitter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+// 196 characters and CR LF, which show as ^M^J: 200 columns.
+constexpr std::size_t kLongLineText = 196;
+
+std::string LongLine(std::size_t number)
+{
+    std::string line(kLongLineText, ' ');
+    for (std::size_t k = 0; k < line.size(); ++k)
+        line[k] = static_cast<char>(0x21 + (number + k) % 90);
+    return line + "\r\n";
+}
+
+void Record(CTermDoc& doc, const std::string& bytes, bool transmitted)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (transmitted)
+        doc.RecordTxBlock(data, static_cast<int>(bytes.size()));
+    else
+        doc.RecordRxBlock(data, static_cast<int>(bytes.size()));
+}
+
+enum EStore { kOneLine, kOneScreen, kManyLines, kFullStore };
+
+// Long lines in both directions at the end of the store, whatever comes before them.
+void FillStore(CTermDoc& doc, EStore store, int screenLines)
+{
+    switch (store) {
+    case kOneLine: Record(doc, LongLine(0).substr(0, kLongLineText), false); return;
+    case kOneScreen:
+        for (int i = 0; i < screenLines; ++i)
+            Record(doc, LongLine(i), i % 2 != 0);
+        return;
+    case kManyLines: {
+        const int shortLines = static_cast<int>(CTermDataBag::MAX_LINES) - 1 - screenLines;
+        std::string shorts;
+        for (int i = 0; i < shortLines; ++i)
+            shorts += "s\r\n";
+        Record(doc, shorts, false);
+        for (int i = 0; i < screenLines; ++i)
+            Record(doc, LongLine(i), i % 2 != 0);
+        return;
+    }
+    case kFullStore: {
+        std::size_t units = 0;
+        for (std::size_t i = 0;; ++i) {
+            std::string line = LongLine(i);
+            const std::size_t room = CTermDataBag::MAX_UNITS - units;
+            if (line.size() > room)
+                line.resize(room);
+            Record(doc, line, i % 2 != 0);
+            units += line.size();
+            if (units == CTermDataBag::MAX_UNITS)
+                return;
+        }
+    }
+    }
+}
+
+// A terminal document with views, which leave it before it goes.
+struct CViewedDoc {
+    CViewedDoc()
+    {
+        m_doc.SetAutoDelete(false);
+        m_doc.OnNewDocument();
+    }
+    ~CViewedDoc()
+    {
+        for (CView* view : std::vector<CView*>(m_doc.GetViews()))
+            m_doc.RemoveView(view);
+    }
+    CTermDoc m_doc;
+};
+
+void Settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A full repaint of a screen-sized line view that follows the end of the store.
+void BM_LineViewPaint(benchmark::State& state)
+{
+    CViewedDoc viewed;
+    CLineView view;
+    viewed.m_doc.AddView(&view);
+    view.resize(kScreenWidth, kScreenHeight);
+    view.show();
+    view.OnInitialUpdate();
+    const int screenLines = kScreenHeight / view.GetLineHeight() + 1;
+    FillStore(viewed.m_doc, static_cast<EStore>(state.range(0)), screenLines);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+    for (auto _ : state)
+        view.viewport()->repaint();
+    state.counters["units"] = viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = viewed.m_doc.GetLineCount();
+}
+BENCHMARK(BM_LineViewPaint)
+    ->ArgName("store")
+    ->Arg(kOneLine)
+    ->Arg(kOneScreen)
+    ->Arg(kManyLines)
+    ->Arg(kFullStore)
+    ->Unit(benchmark::kMillisecond);
+
+// One received block recorded into a store at its unit limit, then the update the reader's
+// message brings and the paint of what it changed, in both views of a terminal frame.
+void BM_ViewsReceiveBlock(benchmark::State& state)
+{
+    CViewedDoc viewed;
+    QSplitter frame(Qt::Vertical);
+    auto* lineView = new CLineView;
+    auto* hexView = new CHexView;
+    frame.addWidget(lineView);
+    frame.addWidget(hexView);
+    viewed.m_doc.AddView(lineView);
+    viewed.m_doc.AddView(hexView);
+    frame.resize(1000, 404);
+    frame.setSizes({300, 100});
+    frame.show();
+    lineView->OnInitialUpdate();
+    hexView->OnInitialUpdate();
+    FillStore(viewed.m_doc, kFullStore, 0);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+
+    // Received text with a CR LF every 64 bytes.
+    std::string block(4096, ' ');
+    for (std::size_t k = 0; k < block.size(); ++k)
+        block[k] = k % 64 == 62 ? '\r' : k % 64 == 63 ? '\n' : static_cast<char>(0x20 + k % 90);
+    for (auto _ : state) {
+        Record(viewed.m_doc, block, false);
+        viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+        Settle();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4096);
+    for (CView* view : std::vector<CView*>(viewed.m_doc.GetViews()))
+        viewed.m_doc.RemoveView(view);
+}
+BENCHMARK(BM_ViewsReceiveBlock)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The views keep their settings in the settings file: never the user's own.
+    RedirectSettingsForTests();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

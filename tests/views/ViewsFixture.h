@@ -1,0 +1,46 @@
+#pragma once
+// What the view tests share: a started terminal document with a line view and a hex view,
+// shown headless at a terminal frame's sizes, fed through the document's recorders.
+
+#include "terminal/CTermDoc.h"
+#include "views/CHexView.h"
+#include "views/CLineView.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Runs the event loop until the condition holds or the time is up; the condition's value.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+class ViewsTest : public ::testing::Test {
+protected:
+    static constexpr QSize kLineViewSize{640, 340};
+    static constexpr QSize kHexViewSize{680, 170};
+
+    ViewsTest();
+    ~ViewsTest() override;
+
+    // Records the bytes as received or as transmitted and updates every view, as the
+    // periodic refresh does after a reader thread recorded them.
+    void Receive(const std::string& bytes);
+    void Transmit(const std::string& bytes);
+    void Update();
+    // The line's text for both directions and both classes, as Copy builds it.
+    QString LineText(CTermBaseView& view, std::uint32_t line);
+    // Presses the left button on one cell and releases it on another of the line view.
+    void DragCells(CTermBaseView& view, QPoint fromCell, QPoint toCell);
+    // The client point in the middle of a cell.
+    static QPoint CellCenter(const CTermBaseView& view, QPoint cell);
+    static QImage Grab(CTermBaseView& view);
+
+    // Declared first, so the views leave it before it goes.
+    CTermDoc m_doc;
+    std::unique_ptr<CLineView> m_line;
+    std::unique_ptr<CHexView> m_hex;
+};

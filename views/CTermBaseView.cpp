@@ -1,0 +1,263 @@
+// Drawing on cells, selection, copy and keyboard scrolling of the terminal views.
+#include "views/CTermBaseView.h"
+
+#include "platform/framework/CMessageBox.h"
+#include "resources/ResourceIds.h"
+#include "terminal/CTermDoc.h"
+#include "views/CViewColors.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kInitialLineWidths = 500;
+
+// Floor division, for points left of or above the first cell.
+int CellIndex(int pixel, int cellSize)
+{
+    return pixel >= 0 ? pixel / cellSize : -((cellSize - 1 - pixel) / cellSize);
+}
+
+bool IsBefore(QPoint a, QPoint b)
+{
+    return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+}
+
+} // namespace
+
+CTermBaseView::CTermBaseView(QWidget* parent) : CScrollView(parent), m_cellFont(*this)
+{
+    // Every paint fills its whole area, so Qt needs to erase nothing first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    m_lineWidths.reserve(kInitialLineWidths);
+    MapCommand(ResourceIds::kCmdEditCopy, [this] { OnEditCopy(); });
+}
+
+CTermDoc* CTermBaseView::GetDocument() const
+{
+    return static_cast<CTermDoc*>(CView::GetDocument());
+}
+
+std::uint32_t CTermBaseView::GetViewLineCount() const
+{
+    const CTermDoc* document = GetDocument();
+    return document ? document->GetLineCount() : 0;
+}
+
+void CTermBaseView::ApplyDisplayFormats(bool crToCrLf, bool maskTo7Bit, int controlFormat)
+{
+    m_bCrToCrLf = crToCrLf;
+    m_bMaskTo7Bit = maskTo7Bit;
+    m_controlFormat = ControlFormatFromInt(controlFormat);
+    if (CTermDoc* document = GetDocument())
+        document->UpdateAllViews(nullptr, kHintDataChanged);
+}
+
+void CTermBaseView::ApplyColors(const CViewColors& colors)
+{
+    CViewColors::Current() = colors;
+    if (CTermDoc* document = GetDocument())
+        document->UpdateAllViews(nullptr, kHintDataChanged);
+}
+
+QPoint CTermBaseView::CellAt(QPoint clientPoint) const
+{
+    // The cells start at the margin, where the text is drawn.
+    const QPoint point = clientPoint + GetScrollPosition() - QPoint(kMargin, kMargin);
+    return {std::max(0, CellIndex(point.x(), GetCharWidth())),
+            std::max(0, CellIndex(point.y(), GetLineHeight()))};
+}
+
+void CTermBaseView::StoreLineWidth(std::uint32_t line, int width)
+{
+    if (line >= m_lineWidths.size())
+        m_lineWidths.resize(static_cast<std::size_t>(line) + 1, 0);
+    m_lineWidths[line] = width;
+}
+
+int CTermBaseView::GetLineWidth(std::uint32_t line) const
+{
+    return line < m_lineWidths.size() ? m_lineWidths[line] : 0;
+}
+
+void CTermBaseView::GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
+                                 std::span<QString> texts)
+{
+    for (std::size_t i = 0; i < passes.size(); ++i)
+        GetLineText(passes[i].m_directionMask, passes[i].m_classes, line, texts[i]);
+}
+
+void CTermBaseView::DrawLines(QPainter& painter, const QRect& area,
+                              std::span<const CTextPass> passes)
+{
+    const CViewColors& colors = CViewColors::Current();
+    painter.fillRect(area, CViewColors::ToQColor(colors.m_background));
+    const std::uint32_t lineCount = GetViewLineCount();
+    const int lineHeight = GetLineHeight();
+    const int charWidth = GetCharWidth();
+    const int lastDrawable = CellIndex(area.bottom() - kMargin, lineHeight);
+    if (lineCount == 0 || lastDrawable < 0)
+        return;
+    const auto firstLine =
+        static_cast<std::uint32_t>(std::max(0, CellIndex(area.top() - kMargin, lineHeight)));
+    const auto lastLine = std::min(static_cast<std::uint32_t>(lastDrawable), lineCount - 1);
+    if (firstLine > lastLine)
+        return;
+    const int firstColumn = std::max(0, CellIndex(area.left() - kMargin, charWidth));
+    const int lastColumn = CellIndex(area.right() - kMargin, charWidth);
+
+    passes = passes.first(std::min(passes.size(), kMaxPasses));
+    const std::span<QString> texts(m_passTexts.data(), passes.size());
+    for (CCellGlyphRun& run : m_runs)
+        run.Clear();
+    for (std::uint32_t line = firstLine; line <= lastLine; ++line) {
+        GetLineTexts(line, passes, texts);
+        const QPoint origin(kMargin, kMargin + static_cast<int>(line) * lineHeight);
+        for (std::size_t i = 0; i < passes.size(); ++i)
+            m_runs[i].AddText(m_cellFont, texts[i], firstColumn, lastColumn, origin);
+    }
+    DrawSelection(painter, firstLine, lastLine, lineCount);
+    for (std::size_t i = 0; i < passes.size(); ++i)
+        m_runs[i].Draw(painter, m_cellFont, CViewColors::ToQColor(passes[i].m_color));
+}
+
+std::pair<QPoint, QPoint> CTermBaseView::OrderedSelection() const
+{
+    if (IsBefore(m_selectionEnd, m_selectionStart))
+        return {m_selectionEnd, m_selectionStart};
+    return {m_selectionStart, m_selectionEnd};
+}
+
+void CTermBaseView::DrawSelection(QPainter& painter, std::uint32_t firstLine,
+                                  std::uint32_t lastLine, std::uint32_t lineCount)
+{
+    if (!HasSelection())
+        return;
+    const auto [start, end] = OrderedSelection();
+    const auto from = std::max(firstLine, static_cast<std::uint32_t>(start.y()));
+    const auto to = std::min({lastLine, static_cast<std::uint32_t>(end.y()), lineCount - 1});
+    const QColor color = CViewColors::ToQColor(CViewColors::Current().m_select);
+    for (std::uint32_t line = from; line <= to && from <= to; ++line) {
+        const int first = line == static_cast<std::uint32_t>(start.y()) ? start.x() : 0;
+        const int last = line == static_cast<std::uint32_t>(end.y()) ? end.x() : GetLineWidth(line);
+        if (last <= first)
+            continue;
+        painter.fillRect(kMargin + first * GetCharWidth(),
+                         kMargin + static_cast<int>(line) * GetLineHeight(),
+                         (last - first) * GetCharWidth(), GetLineHeight(), color);
+    }
+}
+
+QString CTermBaseView::GetCopyText()
+{
+    static const QString kLineEnd = QStringLiteral("\r\n");
+    const std::uint32_t lineCount = GetViewLineCount();
+    const auto lineText = [&](std::uint32_t line) -> const QString& {
+        // A selected line past the last one is copied as an empty line.
+        if (line < lineCount)
+            GetLineText(kMaskBoth, CLS_PRINTABLE | CLS_CONTROL, line, m_copyLine);
+        else
+            m_copyLine.resize(0);
+        return m_copyLine;
+    };
+    QString text;
+    if (!HasSelection()) {
+        for (std::uint32_t line = 0; line < lineCount; ++line)
+            text += lineText(line) + kLineEnd;
+        return text;
+    }
+    const auto [start, end] = OrderedSelection();
+    const auto startLine = static_cast<std::uint32_t>(start.y());
+    const auto endLine = static_cast<std::uint32_t>(end.y());
+    if (startLine == endLine)
+        return lineText(startLine).mid(start.x(), end.x() - start.x());
+    text += lineText(startLine).mid(start.x()) + kLineEnd;
+    for (std::uint32_t line = startLine + 1; line < endLine; ++line)
+        text += lineText(line) + kLineEnd;
+    text += lineText(endLine).left(end.x()) + kLineEnd;
+    return text;
+}
+
+void CTermBaseView::OnEditCopy()
+{
+    const QString text = GetCopyText();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard)
+        clipboard->setText(text);
+    // The platform may refuse the text (no clipboard, another owner): tell it, as no copy.
+    if (!clipboard || clipboard->text() != text)
+        CMessageBox::ShowId(ResourceIds::kFailedToOpenClipboard, CMessageBox::kOk);
+}
+
+void CTermBaseView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QPoint position = GetScrollPosition();
+    painter.translate(-position);
+    OnDraw(painter, event->rect().translated(position));
+}
+
+void CTermBaseView::keyPressEvent(QKeyEvent* event)
+{
+    // Once per key-down, whatever repeat count the event carries.
+    using EAction = QAbstractSlider::SliderAction;
+    Qt::Orientation orientation = Qt::Vertical;
+    EAction action = EAction::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_PageUp: action = EAction::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = EAction::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = EAction::SliderToMinimum; break;
+    case Qt::Key_End: action = EAction::SliderToMaximum; break;
+    case Qt::Key_Up: action = EAction::SliderSingleStepSub; break;
+    case Qt::Key_Down: action = EAction::SliderSingleStepAdd; break;
+    case Qt::Key_Left:
+        orientation = Qt::Horizontal;
+        action = EAction::SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+        orientation = Qt::Horizontal;
+        action = EAction::SliderSingleStepAdd;
+        break;
+    default: CScrollView::keyPressEvent(event); return;
+    }
+    OnScroll(orientation, action);
+    event->accept();
+}
+
+void CTermBaseView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        CScrollView::mousePressEvent(event);
+        return;
+    }
+    // Qt sends the moves to this widget until the button is released.
+    m_bTracking = true;
+    m_selectionStart = CellAt(event->position().toPoint());
+    m_selectionEnd = QPoint(-1, -1);
+    viewport()->update();
+}
+
+void CTermBaseView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_bTracking)
+        return;
+    m_selectionEnd = CellAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void CTermBaseView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_bTracking || event->button() != Qt::LeftButton)
+        return;
+    m_bTracking = false;
+    m_selectionEnd = CellAt(event->position().toPoint());
+    viewport()->update();
+}

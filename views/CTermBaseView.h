@@ -1,0 +1,130 @@
+#pragma once
+// The common base of the views that show a terminal's recorded traffic: the screen font on
+// whole character cells, the process-wide colours, the per-view display settings, mouse
+// selection, copying to the clipboard and keyboard scrolling.
+//
+// A subclass tells how many view lines there are and builds the text of one line for a
+// direction mask and a set of character classes; every mask and class combination gives the
+// same width, so drawing the passes over each other puts each character once, in its colour.
+
+#include "platform/framework/CScrollView.h"
+#include "terminal/CHintTermView.h"
+#include "terminal/CTermDataBag.h"
+#include "views/CCellFont.h"
+#include "views/CCellGlyphRun.h"
+#include "views/ControlChars.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CTermDoc;
+class CViewColors;
+
+class CTermBaseView : public CScrollView {
+    Q_OBJECT
+
+public:
+    // Character classes of GetLineText.
+    static constexpr unsigned CLS_PRINTABLE = 1;
+    static constexpr unsigned CLS_CONTROL = 2;
+    // Direction masks: the unit's direction bits, and the hex view's offset column.
+    static constexpr unsigned kMaskRx = DIR_RX;
+    static constexpr unsigned kMaskTx = DIR_TX;
+    static constexpr unsigned kMaskBoth = DIR_RX | DIR_TX;
+    static constexpr unsigned kMaskOffsets = 0x0400;
+    // Text starts this many pixels right of and below the document's origin.
+    static constexpr int kMargin = 2;
+
+    explicit CTermBaseView(QWidget* parent = nullptr);
+
+    CTermDoc* GetDocument() const;
+
+    // The store's line count; the hex view counts rows.
+    virtual std::uint32_t GetViewLineCount() const;
+    // Builds the text of one view line into text and stores its width in the line widths.
+    virtual void GetLineText(unsigned directionMask, unsigned classes, std::uint32_t line,
+                             QString& text) = 0;
+    // Draws the area, in document pixels, of the view's content.
+    virtual void OnDraw(QPainter& painter, const QRect& area) = 0;
+
+    // Display settings of this view.
+    EControlFormat GetControlFormat() const { return m_controlFormat; }
+    bool IsMaskTo7Bit() const { return m_bMaskTo7Bit; }
+    bool IsCrToCrLf() const { return m_bCrToCrLf; }
+    // What the display-format dialog ends in on OK: the values are taken over and every view
+    // of the document is updated.
+    void ApplyDisplayFormats(bool crToCrLf, bool maskTo7Bit, int controlFormat);
+    // What the colour dialog ends in on OK: the process-wide colours are replaced and the
+    // views of this document updated; other terminals follow at their next redraw.
+    void ApplyColors(const CViewColors& colors);
+
+    int GetLineHeight() const { return m_cellFont.GetLineHeight(); }
+    int GetCharWidth() const { return m_cellFont.GetCharWidth(); }
+
+    // Selection in cells (x column, y line); the end is (-1, -1) while there is none.
+    bool HasSelection() const { return m_selectionEnd.x() >= 0 && m_selectionEnd.y() >= 0; }
+    QPoint GetSelectionStart() const { return m_selectionStart; }
+    QPoint GetSelectionEnd() const { return m_selectionEnd; }
+    // The cell under a point of the client area.
+    QPoint CellAt(QPoint clientPoint) const;
+
+    // What Copy puts on the clipboard: the selection, or every view line, each line after the
+    // first ended by CR LF (all of them without a selection).
+    QString GetCopyText();
+    void OnEditCopy();
+
+protected:
+    struct CTextPass {
+        unsigned m_directionMask;
+        unsigned m_classes;
+        std::uint32_t m_color;
+    };
+    static constexpr std::size_t kMaxPasses = 4;
+
+    // Background, selection, then the text of the lines in the area, pass by pass.
+    void DrawLines(QPainter& painter, const QRect& area, std::span<const CTextPass> passes);
+    // The line's text for each pass; a subclass that reads the line once may do better.
+    virtual void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
+                              std::span<QString> texts);
+    void StoreLineWidth(std::uint32_t line, int width);
+    int GetLineWidth(std::uint32_t line) const;
+
+    void SetCrToCrLf(bool on) { m_bCrToCrLf = on; }
+    void SetControlFormat(int format) { m_controlFormat = ControlFormatFromInt(format); }
+
+    // What the store held at this view's last scroll-size update.
+    CTermDataBag::CUnitMark m_unitsSeen;
+    // Sent with the synchronise commands.
+    CHintTermView m_hint;
+
+    // Qt event handlers
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void DrawSelection(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine,
+                       std::uint32_t lineCount);
+    // Start and end of the selection, the earlier first.
+    std::pair<QPoint, QPoint> OrderedSelection() const;
+
+    CCellFont m_cellFont;
+    EControlFormat m_controlFormat = FMT_CARET;
+    bool m_bMaskTo7Bit = false;
+    bool m_bCrToCrLf = true;
+    bool m_bTracking = false;
+    QPoint m_selectionStart{0, 0};
+    QPoint m_selectionEnd{-1, -1};
+    std::vector<int> m_lineWidths;
+    // Reused by every paint.
+    std::array<CCellGlyphRun, kMaxPasses> m_runs;
+    std::array<QString, kMaxPasses> m_passTexts;
+    QString m_copyLine;
+};
