@@ -97,3 +97,29 @@ TEST(TcpPortTest, TelnetDataWithoutACallbackWaitsForTheCallerOrTheNextCallback)
 }
 
 } // namespace
+
+// Without a data callback the reader does not watch the socket; the write that finds the
+// connection gone reports the departure, once.
+TEST(TcpPortTest, AWriteThatFindsTheConnectionGoneIsADeparture)
+{
+    CTcpTestPeer peer;
+    CNetworkPortUnderTest<CPortTcp> port;
+    CHangUpCounter hangUps;
+    port.m_port.SetHangUpListener(&hangUps);
+    ASSERT_TRUE(port.m_port.Open(peer.Name("tcp"), nullptr, 4096, nullptr, 0));
+    ASSERT_TRUE(peer.Accept());
+    peer.CloseConnection();
+    const unsigned char byte = 'x';
+    bool failed = false;
+    for (int i = 0; i < 500 && !failed; ++i) {
+        failed = !port.m_port.Write(&byte, 1);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(failed);
+    for (int i = 0; i < 500 && hangUps.count == 0; ++i)
+        std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(hangUps.count, 1);
+    EXPECT_EQ(port.m_port.GetErrorMessageId(),
+              static_cast<int>(ResourceIds::kNetworkConnectionLost));
+}
