@@ -28,7 +28,7 @@
 class CPortTcp : public CPort {
 public:
     static constexpr int kDefaultConnectTimeoutMs = 5000;
-    static constexpr int kDefaultOpenAnswerMs = 1000;
+    static constexpr int kDefaultOpenAnswerMs = 500;
     static constexpr std::size_t kHoldCapacity = 65536;
 
     explicit CPortTcp(CDcb* pOwner);

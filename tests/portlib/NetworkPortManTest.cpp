@@ -48,7 +48,6 @@ TEST_F(NetworkPortManTest, FailedOpensSayWhy)
          ResourceIds::kNetworkConnectionRefused},
         {"rfc2217://127.0.0.1:" + std::to_string(FreeTcpPort()),
          ResourceIds::kNetworkConnectionRefused},
-        {"tcp://no-such-host.invalid:2217", ResourceIds::kNetworkHostNotFound},
         {"tcp://127.0.0.1", ResourceIds::kNetworkNameInvalid},
         {"tcp://127.0.0.1:0", ResourceIds::kNetworkNameInvalid},
         {"rfc2217://127.0.0.1:65536", ResourceIds::kNetworkNameInvalid},

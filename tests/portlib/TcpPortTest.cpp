@@ -52,6 +52,15 @@ TEST(TcpPortTest, ASilentHostTimesOutInOpenOrLaterAsADeparture)
               static_cast<int>(ResourceIds::kNetworkConnectTimeout));
 }
 
+// An unknown host is told as such however long the resolver takes to say so.
+TEST(TcpPortTest, AnUnknownHostIsToldApart)
+{
+    CNetworkPortUnderTest<CPortTcp> port;
+    port.m_port.SetOpenAnswerWait(60000);
+    EXPECT_FALSE(port.Open("tcp://no-such-host.invalid:2217"));
+    EXPECT_EQ(port.m_port.GetErrorMessageId(), static_cast<int>(ResourceIds::kNetworkHostNotFound));
+}
+
 // Without a data callback the bytes wait for the caller's reads, and the callback that comes
 // next gets the rest at once: raw bytes in the socket, telnet data in the port's store.
 template <class TPort>
