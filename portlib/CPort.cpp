@@ -169,8 +169,14 @@ bool CPort::StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
     m_pDataCallback = pDataCallback;
     m_pEventCallback = pEventCallback;
     m_eventMask = eventMask;
-    if (m_bReading)
+    if (m_bReading && !m_bStopped) {
+        // The running loop takes the new callbacks.
         m_hRestart.Set();
+        return true;
+    }
+    // A loop that ended on its own before the callbacks were set (a read that failed at once)
+    // told nobody: it runs again, now with someone to tell.
+    m_bReading = false;
     return StartReaderLocked();
 }
 

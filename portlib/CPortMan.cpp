@@ -308,7 +308,7 @@ void CPortMan::AttachPort()
     m_pThreadMan->SetPort(m_pPort.get());
     if (m_pPort) {
         m_pPort->SetThreadMan(m_pThreadMan.get());
-        m_pPort->SetHangUpListener(this);
+        m_pPort->SetHangUpListener(&m_hangUpRelay);
     }
 }
 
@@ -546,7 +546,7 @@ int CPortMan::ProcessDeviceEvent(const std::string& name, bool arrived)
     return -1;
 }
 
-void CPortMan::OnPortHangUp()
+void CPortMan::QueueHangUp()
 {
     std::lock_guard hangUp(m_hangUpLock);
     if (m_pDeviceChangeHandler)

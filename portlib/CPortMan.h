@@ -61,7 +61,7 @@ class CPortMessageReceiver;
 class CSettingsStore;
 class CThreadMan;
 
-class CPortMan : public CDcb, private CPortHangUpListener {
+class CPortMan : public CDcb {
 public:
     // Event message of a terminal, and of a spy window's second port.
     static constexpr unsigned kTermEventMessage = 0x9001;
@@ -124,6 +124,8 @@ public:
     // The short port name of m_displayName.
     std::string GetPortName() const;
     int GetErrorMessageId() const;
+    // The port list this manager names its ports by.
+    CPortList& GetPortList() const { return m_portList; }
 
     // Forwarded to the port; false (or 0) without one.
     bool WriteByte(int byte);
@@ -187,8 +189,20 @@ private:
     // After the departure of a network port: tries to reconnect with growing pauses until it
     // is back, or anything else happens to the manager (a close, an open, its end).
     void RetryNetworkPortLocked();
+    // Takes the port's hang-ups for the manager. A member rather than a base of the manager:
+    // a base's virtual-table pointer is rewritten as the manager's destructors start, while
+    // the worker may still report a hang-up.
+    class CHangUpRelay final : public CPortHangUpListener {
+    public:
+        explicit CHangUpRelay(CPortMan& portMan) : m_portMan(portMan) {}
+        void OnPortHangUp() override { m_portMan.QueueHangUp(); }
+
+    private:
+        CPortMan& m_portMan;
+    };
+
     // On the worker: queues the hang-up for the notification thread and returns.
-    void OnPortHangUp() override;
+    void QueueHangUp();
     std::unique_ptr<CPort> MakePortFor(const std::string& name);
     void AttachPort();
     void DestroyPort();
@@ -236,4 +250,5 @@ private:
     // nothing is taken under it but the handler's mutex.
     std::mutex m_hangUpLock;
     std::unique_ptr<CDeviceChangeHandler> m_pDeviceChangeHandler;
+    CHangUpRelay m_hangUpRelay{*this};
 };

@@ -32,6 +32,49 @@ inline constexpr unsigned kNoAdvancedSettings = 13153;
 inline constexpr unsigned kNoDetails = 13154;
 inline constexpr unsigned kBaud500k = 13155;
 
+// Dialogs, and the ids their controls carry as the "controlId" property.
+inline constexpr unsigned kIdOkButton = 1;
+inline constexpr unsigned kIdCancelButton = 2;
+inline constexpr unsigned kHistoryFileTemplate = 10000;
+inline constexpr unsigned kPathHistoryList = 12000;
+inline constexpr unsigned kAboutKobDialog = 10002;
+inline constexpr unsigned kAboutProductName = 12007;
+inline constexpr unsigned kAboutLegalNotice = 12008;
+inline constexpr unsigned kAboutProductVersion = 12009;
+inline constexpr unsigned kAboutCompanyName = 12010; // hidden
+inline constexpr unsigned kAboutPortLibVersion = 1120;
+inline constexpr unsigned kAboutUtilLibVersion = 1121;
+inline constexpr unsigned kAboutToolkitVersion = 1122;
+inline constexpr unsigned kCommParmDialog = 13003;
+inline constexpr unsigned kPortDialog = 13004;
+inline constexpr unsigned kPortDetailsDialog = 13008;
+inline constexpr unsigned kHidDetailsDialog = 13055;
+// Controls of the port dialogs; the five lists have their tool tips under their ids.
+inline constexpr unsigned kStopBitsList = 13056;
+inline constexpr unsigned kBaudRateList = 13057;
+inline constexpr unsigned kParityList = 13058;
+inline constexpr unsigned kDataBitsList = 13059;
+inline constexpr unsigned kPortNameList = 13060;
+inline constexpr unsigned kFlowControlList = 13061;
+inline constexpr unsigned kPreset7E2 = 13062;
+inline constexpr unsigned kPreset8N1 = 13063;
+inline constexpr unsigned kPreset9600_7E2 = 13064;
+inline constexpr unsigned kPreset9600_8N1 = 13065;
+inline constexpr unsigned kPreset38400_8N1 = 13066;
+inline constexpr unsigned kPreset115200_8N1 = 13067;
+inline constexpr unsigned kAdvancedButton = 13078;
+inline constexpr unsigned kDetailsButton = 13079;
+// Controls of the details dialogs.
+inline constexpr unsigned kDetailsDeviceName = 13050;
+inline constexpr unsigned kDetailsProductId = 13051;
+inline constexpr unsigned kDetailsVendorId = 13052;
+inline constexpr unsigned kDetailsUsage = 13053;
+inline constexpr unsigned kDetailsUsagePage = 13054;
+inline constexpr unsigned kDetailsText = 13079;
+// What an open failure adds: who holds the port, a group that needs a new login.
+inline constexpr unsigned kPortHeldBy = 13157;
+inline constexpr unsigned kGroupNeedsNewLogin = 13158;
+
 // Resources of the application shell: menus, accelerator tables, document strings and the
 // bitmaps of the tool bars.
 inline constexpr unsigned kMainFrameResource = 128;

@@ -19,6 +19,7 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/ShellStrings.inc"
 #include "resources/strings/CommandStrings.inc"
 #include "resources/strings/ViewStrings.inc"
+#include "resources/strings/DialogStrings.inc"
 };
 
 // Sorted once, so the include files can stay in the order a reader expects.

@@ -8,12 +8,14 @@
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
+#include "shell/CAboutKobDlg.h"
 #include "shell/CMainFrame.h"
 #include "shell/CShutdownSignals.h"
 #include "shell/CTermWnd.h"
 #include "terminal/CTermDoc.h"
 #include "views/CLineView.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QtDebug>
@@ -29,6 +31,10 @@ constexpr int kAppTimerIntervalMs = 2000;
 CTheApp::CTheApp() : m_portNames(ThePortList())
 {
     MapCommand(ResourceIds::kCmdNewTerminal, [this] { OnFileNew(); });
+    MapCommand(ResourceIds::kCmdAppAbout, [] {
+        CAboutKobDlg about(QApplication::activeWindow());
+        about.DoModal();
+    });
 }
 
 CTheApp::~CTheApp()

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// How the utility library names itself in the about box.
+inline constexpr std::string_view kUtilLibVersionText = "mqLib 3.0.0.28";
+
 // The value of key in the first block of the languages German, English (US) and neutral, in
 // that order; "Bad resource data" without a resource, empty when no block has the key.
 std::string GetVersionString(std::string_view key);

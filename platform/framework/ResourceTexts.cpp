@@ -72,6 +72,14 @@ unsigned ControlId(const QWidget* control)
     return control->property(kControlIdProperty).toUInt();
 }
 
+QWidget* FindControl(const QWidget* root, unsigned id)
+{
+    for (QWidget* control : root->findChildren<QWidget*>())
+        if (ControlId(control) == id)
+            return control;
+    return nullptr;
+}
+
 void ApplyControlToolTips(QWidget* root)
 {
     for (QWidget* control : root->findChildren<QWidget*>())

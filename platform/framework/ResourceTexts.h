@@ -5,11 +5,10 @@
 // dialog control the string with the control's id is its tool tip.
 
 #include <QString>
+#include <QWidget>
 
 #include <initializer_list>
 #include <string>
-
-class QWidget;
 
 QString ResourceText(unsigned id);
 // The first line: the status-bar prompt of a command.
@@ -26,5 +25,12 @@ std::string CauseText(int errorNumber);
 // Dialog controls carry their numeric ids as a property.
 void SetControlId(QWidget* control, unsigned id);
 unsigned ControlId(const QWidget* control);
+// The first control below root that carries the id; null when there is none.
+QWidget* FindControl(const QWidget* root, unsigned id);
+template <class TWidget>
+TWidget* FindControl(const QWidget* root, unsigned id)
+{
+    return qobject_cast<TWidget*>(FindControl(root, id));
+}
 // Gives every control below root that carries an id the tool tip with that id.
 void ApplyControlToolTips(QWidget* root);

@@ -1,6 +1,8 @@
 // CPseudoTerminal on posix_openpt.
 #include "platform/serial/CPseudoTerminal.h"
 
+#include "platform/serial/TtyIo.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -59,38 +61,10 @@ void CPseudoTerminal::Close()
 
 long CPseudoTerminal::ReadMaster(void* buffer, std::size_t count)
 {
-    if (count == 0)
-        return 0;
-    for (;;) {
-        const ssize_t n = ::read(m_master.Get(), buffer, count);
-        if (n > 0)
-            return static_cast<long>(n);
-        if (n == 0) {
-            m_lastError = EIO;
-            return -1;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN)
-            return 0;
-        m_lastError = errno;
-        return -1;
-    }
+    return ReadTty(m_master.Get(), buffer, count, m_lastError);
 }
 
 long CPseudoTerminal::WriteMaster(const void* data, std::size_t count)
 {
-    if (count == 0)
-        return 0;
-    for (;;) {
-        const ssize_t n = ::write(m_master.Get(), data, count);
-        if (n >= 0)
-            return static_cast<long>(n);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN)
-            return 0;
-        m_lastError = errno;
-        return -1;
-    }
+    return WriteTty(m_master.Get(), data, count, m_lastError);
 }

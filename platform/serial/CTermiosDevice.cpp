@@ -7,6 +7,7 @@
 #include "platform/serial/CommEvents.h"
 #include "platform/serial/DcbTermios.h"
 #include "platform/serial/Termios2.h"
+#include "platform/serial/TtyIo.h"
 
 #include <cerrno>
 #include <chrono>
@@ -195,41 +196,20 @@ bool CTermiosDevice::ApplyLineControls(const CDcbRecord& dcb)
 
 long CTermiosDevice::Read(void* buffer, std::size_t count)
 {
-    if (count == 0)
-        return 0;
-    for (;;) {
-        const ssize_t n = ::read(m_fd.Get(), buffer, count);
-        if (n > 0)
-            return static_cast<long>(n);
-        if (n == 0) {
-            // End of file on a tty: the other side hung up.
-            Fail(EIO);
-            return -1;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN)
-            return 0;
-        Fail(errno);
-        return -1;
-    }
+    int error = 0;
+    const long n = ReadTty(m_fd.Get(), buffer, count, error);
+    if (n < 0)
+        Fail(error);
+    return n;
 }
 
 long CTermiosDevice::Write(const void* data, std::size_t count)
 {
-    if (count == 0)
-        return 0;
-    for (;;) {
-        const ssize_t n = ::write(m_fd.Get(), data, count);
-        if (n >= 0)
-            return static_cast<long>(n);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN)
-            return 0;
-        Fail(errno);
-        return -1;
-    }
+    int error = 0;
+    const long n = WriteTty(m_fd.Get(), data, count, error);
+    if (n < 0)
+        Fail(error);
+    return n;
 }
 
 bool CTermiosDevice::InQueueCount(int& count)

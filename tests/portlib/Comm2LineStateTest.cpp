@@ -133,6 +133,8 @@ TEST_P(Comm2LineWatchTest, ModemChangesRefreshTheStatusAndReachTheEventCallback)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         const std::size_t before = m_events.Events().size();
+        if (GetParam())
+            ASSERT_TRUE(m_fake.State().WaitForLineWait(10000));
         m_fake.State().SetModemStatus(c.status);
         const auto seen = m_events.WaitFor(before + 1);
         ASSERT_EQ(seen.size(), before + 1);

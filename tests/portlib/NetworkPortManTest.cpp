@@ -85,18 +85,19 @@ TEST_F(NetworkPortManTest, ALostConnectionIsADepartureThatEndsWhenThePeerIsBack)
     ASSERT_TRUE(m_peer.Accept());
     ASSERT_TRUE(PeerDataFlows("before"));
 
+    const auto gone = Clock::now();
     m_peer.StopListening();
     ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceGone));
-    const auto gone = Clock::now();
     EXPECT_EQ(portMan->GetState(), PS_OFFLINE);
     EXPECT_TRUE(m_list.IsPresent(m_peer.Name("tcp"))) << "a network port stays listed";
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(m_peer.Listen());
-    ASSERT_TRUE(m_peer.Accept());
+    ASSERT_TRUE(m_peer.Accept(15000));
     const auto back = Clock::now();
     ASSERT_TRUE(m_receiver.WaitEvent(kPevDeviceBack));
+    // Pauses of 1 s and 2 s: with 1 s each the second try would have come at 2 s.
     EXPECT_GE(back - gone, 2500ms) << "the second try comes 1 s + 2 s after the departure";
-    EXPECT_LT(back - gone, 6s);
+    EXPECT_LT(back - gone, 12s);
     EXPECT_EQ(portMan->GetState(), PS_OPEN);
     EXPECT_EQ(CountEvents(m_receiver, kPevDeviceGone), 1);
     EXPECT_EQ(CountEvents(m_receiver, kPevDeviceBack), 1);

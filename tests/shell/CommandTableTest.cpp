@@ -75,7 +75,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdFormat8N1, "built with the terminal view's port commands"},
         {kCmdFormat7E2, "built with the terminal view's port commands"},
         {kCmdWindowArrange, "by design: the MDI area arranges minimised windows itself"},
-        {kCmdAppAbout, "built with the about box"},
         {kCmdHelpIndex, "by design: Kob3 has no help files"},
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
         {kCmdContextHelp, "by design: Kob3 has no help files"},

@@ -3,6 +3,7 @@
 #include "platform/serial/CommEvents.h"
 #include "platform/serial/SerialDeviceFactory.h"
 
+#include <chrono>
 #include <utility>
 
 void CFakeLineState::SetModemStatus(std::uint32_t status)
@@ -41,6 +42,13 @@ void CFakeLineState::AddCounts(const CLineCounts& delta)
         ++m_lineChanges;
         m_lineChanged.notify_all();
     }
+}
+
+bool CFakeLineState::WaitForLineWait(int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_lineChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_bLineWaiting; });
 }
 
 void CFakeLineState::FailNextOpen(int error)
@@ -143,10 +151,11 @@ EModemWait CFakeSerialDevice::WaitModemChange()
     if (!m_pState->m_bKernelWait)
         return EModemWait::Unsupported;
     const long long before = m_pState->m_lineChanges;
-    m_bWaiting = true;
+    m_pState->m_bLineWaiting = true;
+    m_pState->m_lineChanged.notify_all();
     m_pState->m_lineChanged.wait(
         lock, [&] { return m_bWaitInterrupted || m_pState->m_lineChanges != before; });
-    m_bWaiting = false;
+    m_pState->m_bLineWaiting = false;
     m_pState->m_lineChanged.notify_all();
     if (std::exchange(m_bWaitInterrupted, false))
         return EModemWait::Interrupted;
@@ -158,7 +167,7 @@ void CFakeSerialDevice::InterruptModemWait()
     std::unique_lock lock(m_pState->m_mutex);
     m_bWaitInterrupted = true;
     m_pState->m_lineChanged.notify_all();
-    m_pState->m_lineChanged.wait(lock, [&] { return !m_bWaiting; });
+    m_pState->m_lineChanged.wait(lock, [&] { return !m_pState->m_bLineWaiting; });
 }
 
 ELineQuery CFakeSerialDevice::QueryModemLines(std::uint32_t& status)

@@ -31,6 +31,10 @@ public:
     int ModemQueryCount() const;
     // Every call the port made into the device after its open (on a tty each is a system call).
     long long DeviceCallCount() const;
+    // Waits until a line-change wait is in progress; false after timeoutMs. A change made
+    // between two waits is seen only through the counters, as with a real driver (and a ring
+    // not at all), so a test that wants the wait to see a change waits for it first.
+    bool WaitForLineWait(int timeoutMs) const;
 
 private:
     friend class CFakeSerialDevice;
@@ -47,7 +51,8 @@ private:
     bool m_bKernelWait = false;
     // Counts every change a line-change wait wakes for.
     long long m_lineChanges = 0;
-    std::condition_variable m_lineChanged;
+    bool m_bLineWaiting = false;
+    mutable std::condition_variable m_lineChanged;
 };
 
 class CFakeSerialDevice : public CTermiosDevice {
@@ -74,7 +79,6 @@ private:
 
     std::shared_ptr<CFakeLineState> m_pState;
     // Under the state's mutex.
-    bool m_bWaiting = false;
     bool m_bWaitInterrupted = false;
 };
 

@@ -1,0 +1,235 @@
+// The parameter dialog: loading and taking the parameter set, presets, the enabling rule.
+#include "portdialogs/CCommParmDlg2.h"
+
+#include "platform/framework/CWaitCursor.h"
+#include "platform/framework/ResourceTexts.h"
+#include "portdialogs/CPortManGui.h"
+#include "portdialogs/PortValueTables.h"
+#include "portlib/CDcb.h"
+#include "portlib/CPortList.h"
+#include "resources/ResourceIds.h"
+#include "util/CDropDownCombo.h"
+#include "util/CListControl.h"
+
+#include "ui_CommParmDlg2.h"
+
+#include <optional>
+
+struct CCommParmDlg2::CPreset {
+    std::optional<unsigned> baudRate;
+    std::uint8_t byteSize;
+    std::uint8_t parity;
+    std::uint8_t stopBits;
+};
+
+namespace {
+
+QString Latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Loading selects the entry with the value; saving takes the selected entry's value and keeps
+// the old one when nothing is selected.
+template <class TValue>
+void ExchangeItemData(CDataExchange& exchange, QComboBox* combo, TValue& value)
+{
+    CListControl list(combo);
+    if (!exchange.IsSaving()) {
+        list.SetCurSel(list.FindItemData(value));
+        return;
+    }
+    if (const int selected = list.GetCurSel(); selected >= 0)
+        value = static_cast<TValue>(list.GetItemData(selected));
+}
+
+} // namespace
+
+CCommParmDlg2::CCommParmDlg2(QWidget* parent)
+    : CToolTipDialog(ResourceIds::kCommParmDialog, parent),
+      m_ui(std::make_unique<Ui::CommParmDlg2>())
+{
+    m_ui->setupUi(this);
+    connect(m_ui->ok, &QPushButton::clicked, this, &CCommParmDlg2::accept);
+    connect(m_ui->cancel, &QPushButton::clicked, this, &CCommParmDlg2::reject);
+    connect(m_ui->advanced, &QPushButton::clicked, this, &CCommParmDlg2::OnAdvanced);
+    connect(m_ui->details, &QPushButton::clicked, this, &CCommParmDlg2::OnDetails);
+    connect(m_ui->portName, &CDropDownCombo::dropDown, this, &CCommParmDlg2::OnPortDropDown);
+    connect(m_ui->portName, &QComboBox::activated, this, &CCommParmDlg2::OnPortChosen);
+
+    const std::pair<QPushButton*, CPreset> presets[] = {
+        {m_ui->preset7E2, {std::nullopt, 7, kEvenParity, kTwoStopBits}},
+        {m_ui->preset8N1, {std::nullopt, 8, kNoParity, kOneStopBit}},
+        {m_ui->preset9600_7E2, {9600, 7, kEvenParity, kTwoStopBits}},
+        {m_ui->preset9600_8N1, {9600, 8, kNoParity, kOneStopBit}},
+        {m_ui->preset38400_8N1, {38400, 8, kNoParity, kOneStopBit}},
+        {m_ui->preset115200_8N1, {115200, 8, kNoParity, kOneStopBit}},
+    };
+    for (const auto& [button, preset] : presets)
+        connect(button, &QPushButton::clicked, this, [this, preset] { ApplyPreset(preset); });
+}
+
+CCommParmDlg2::~CCommParmDlg2() = default;
+
+QComboBox* CCommParmDlg2::PortCombo() const
+{
+    return m_ui->portName;
+}
+
+QComboBox* CCommParmDlg2::BaudCombo() const
+{
+    return m_ui->baudRate;
+}
+
+QComboBox* CCommParmDlg2::DataBitsCombo() const
+{
+    return m_ui->dataBits;
+}
+
+QComboBox* CCommParmDlg2::ParityCombo() const
+{
+    return m_ui->parity;
+}
+
+QComboBox* CCommParmDlg2::StopBitsCombo() const
+{
+    return m_ui->stopBits;
+}
+
+QComboBox* CCommParmDlg2::FlowControlCombo() const
+{
+    return m_ui->flowControl;
+}
+
+CPortList& CCommParmDlg2::Ports() const
+{
+    if (m_pPortMan)
+        return m_pPortMan->GetPortList();
+    return m_pPortList ? *m_pPortList : ThePortList();
+}
+
+bool CCommParmDlg2::OnInitDialog()
+{
+    if (!m_pDcb)
+        return false;
+    CListControl baud(m_ui->baudRate), parity(m_ui->parity), stopBits(m_ui->stopBits),
+        dataBits(m_ui->dataBits), flowControl(m_ui->flowControl);
+    CPortManGui::FillBaudCombo(baud, m_pDcb->m_dcb.baudRate);
+    CPortManGui::FillParityCombo(parity, m_pDcb->m_dcb.parity);
+    CPortManGui::FillStopBitsCombo(stopBits, m_pDcb->m_dcb.stopBits);
+    CPortManGui::FillDataBitsCombo(dataBits, m_pDcb->m_dcb.byteSize);
+    CPortManGui::FillFlowControlCombo(flowControl, static_cast<unsigned>(m_pDcb->GetFlowControl()));
+    m_ui->advanced->setEnabled(m_pPortMan != nullptr);
+    m_ui->details->setEnabled(m_pPortMan != nullptr);
+    return CToolTipDialog::OnInitDialog();
+}
+
+void CCommParmDlg2::DoDataExchange(CDataExchange& exchange)
+{
+    CToolTipDialog::DoDataExchange(exchange);
+    CDcbRecord& dcb = m_pDcb->m_dcb;
+    if (exchange.IsSaving()) {
+        m_pDcb->m_displayName = m_ui->portName->currentText().toLatin1().toStdString();
+        TakeBaudRate(exchange);
+        if (exchange.Failed())
+            return;
+    } else {
+        m_ui->portName->setEditText(Latin1(m_pDcb->m_displayName));
+        CListControl baud(m_ui->baudRate);
+        const int index = baud.FindItemData(dcb.baudRate);
+        baud.SetCurSel(index);
+        if (index < 0)
+            baud.SetEditText(QString::number(dcb.baudRate));
+    }
+    ExchangeItemData(exchange, m_ui->parity, dcb.parity);
+    ExchangeItemData(exchange, m_ui->stopBits, dcb.stopBits);
+    ExchangeItemData(exchange, m_ui->dataBits, dcb.byteSize);
+    int flowControl = m_pDcb->GetFlowControl();
+    ExchangeItemData(exchange, m_ui->flowControl, flowControl);
+    if (exchange.IsSaving())
+        m_pDcb->SetFlowControl(flowControl);
+    else
+        ApplyEnabling();
+}
+
+// The selected entry's rate; with none, a typed text that is an entry's text or a positive
+// whole number. Anything else is refused, so no list's "nothing selected" becomes a rate.
+void CCommParmDlg2::TakeBaudRate(CDataExchange& exchange)
+{
+    CListControl baud(m_ui->baudRate);
+    if (const int selected = baud.GetCurSel(); selected >= 0) {
+        m_pDcb->m_dcb.baudRate = baud.GetItemData(selected);
+        return;
+    }
+    const QString typed = baud.GetEditText().trimmed();
+    for (int index = 0; index < baud.GetCount(); ++index) {
+        if (QString::compare(baud.GetText(index), typed, Qt::CaseInsensitive) == 0) {
+            m_pDcb->m_dcb.baudRate = baud.GetItemData(index);
+            return;
+        }
+    }
+    bool isNumber = false;
+    const qlonglong rate = typed.toLongLong(&isNumber);
+    if (!isNumber) {
+        exchange.Fail(m_ui->baudRate, FormatResourceString(ResourceIds::kParseInt, {}));
+        return;
+    }
+    if (rate < 1 || rate > kMaxBaudRate) {
+        exchange.Fail(m_ui->baudRate, FormatResourceString(ResourceIds::kParseIntRange,
+                                                           {"1", std::to_string(kMaxBaudRate)}));
+        return;
+    }
+    m_pDcb->m_dcb.baudRate = static_cast<unsigned>(rate);
+}
+
+void CCommParmDlg2::ApplyEnabling()
+{
+    const bool lineSettings = Ports().HasLineSettings(m_pDcb->m_displayName);
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->baudRate), static_cast<QWidget*>(m_ui->dataBits),
+          static_cast<QWidget*>(m_ui->parity), static_cast<QWidget*>(m_ui->stopBits),
+          static_cast<QWidget*>(m_ui->flowControl), static_cast<QWidget*>(m_ui->preset7E2),
+          static_cast<QWidget*>(m_ui->preset8N1), static_cast<QWidget*>(m_ui->preset9600_7E2),
+          static_cast<QWidget*>(m_ui->preset9600_8N1), static_cast<QWidget*>(m_ui->preset38400_8N1),
+          static_cast<QWidget*>(m_ui->preset115200_8N1)})
+        control->setEnabled(lineSettings);
+}
+
+void CCommParmDlg2::ApplyPreset(const CPreset& preset)
+{
+    if (!UpdateData(true))
+        return;
+    CDcbRecord& dcb = m_pDcb->m_dcb;
+    if (preset.baudRate)
+        dcb.baudRate = *preset.baudRate;
+    dcb.byteSize = preset.byteSize;
+    dcb.parity = preset.parity;
+    dcb.stopBits = preset.stopBits;
+    UpdateData(false);
+}
+
+void CCommParmDlg2::OnPortDropDown()
+{
+    const CWaitCursor wait;
+    CListControl port(m_ui->portName);
+    CPortManGui::FillPortCombo(port, port.GetEditText().toLatin1().toStdString(), true, Ports());
+}
+
+void CCommParmDlg2::OnPortChosen(int index)
+{
+    CListControl port(m_ui->portName);
+    m_pDcb->m_displayName = port.GetText(index).toLatin1().toStdString();
+    ApplyEnabling();
+}
+
+void CCommParmDlg2::OnAdvanced()
+{
+    if (m_pPortMan && UpdateData(true))
+        m_pPortMan->ShowAdvancedSettings(m_pDcb->m_displayName);
+}
+
+void CCommParmDlg2::OnDetails()
+{
+    if (m_pPortMan && UpdateData(true))
+        m_pPortMan->ShowPortDetails(m_pDcb->m_displayName);
+}
