@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 TEST(NetworkPortNameTest, ValidNamesGiveSchemeHostAndPort)
@@ -51,11 +53,15 @@ TEST(NetworkPortNameTest, BrokenNamesAreRefused)
 
 TEST(NetworkPortNameTest, TheSettingsListNamesThePortsTheListShows)
 {
+    // Written by hand, as the README shows it.
     CTempDir folder;
+    {
+        std::ofstream file(folder.File("user.ini"));
+        file << "[NetworkPorts]\n"
+             << "Ports=tcp://127.0.0.1:3001, rfc2217://[::1]:2217, tcp://broken, "
+                "tcp://127.0.0.1:3001\n";
+    }
     CSettingsStore settings(folder.File("user.ini"));
-    settings.WriteStringList(
-        kNetworkPortsSection, kNetworkPortsEntry,
-        {"tcp://127.0.0.1:3001", "rfc2217://[::1]:2217", "tcp://broken", "tcp://127.0.0.1:3001"});
     CFakeDeviceSource source;
     CPortList list(source, settings);
     list.Refresh();
