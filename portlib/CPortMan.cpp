@@ -283,8 +283,7 @@ std::unique_ptr<CPort> CPortMan::MakePortFor(const std::string& name)
             pPort = std::make_unique<CPortTcp>(this);
         if (m_bNetworkRetry) {
             pPort->SetOpenAbort(&m_hRetryCancel);
-            pPort->SetOpenAnswerWait(CPortTcp::kDefaultConnectTimeoutMs +
-                                     2 * CPortRfc2217::kAnswerTimeoutMs);
+            pPort->SetOpenAnswerWait(CPortTcp::kWholeAttemptMs);
         }
         return pPort;
     }

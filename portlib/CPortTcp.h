@@ -28,7 +28,11 @@
 class CPortTcp : public CPort {
 public:
     static constexpr int kDefaultConnectTimeoutMs = 5000;
+    // The time the telnet variant's negotiation may take after the connect.
+    static constexpr int kNegotiationMs = 3000;
     static constexpr int kDefaultOpenAnswerMs = 500;
+    // An answer wait that covers a whole attempt with the default time limits.
+    static constexpr int kWholeAttemptMs = kDefaultConnectTimeoutMs + kNegotiationMs + 1000;
     static constexpr std::size_t kHoldCapacity = 65536;
 
     explicit CPortTcp(CDcb* pOwner);
@@ -40,8 +44,8 @@ public:
               CPortEventCallback* pEventCallback, std::uint32_t eventMask) override;
     // Raw bytes have no line parameters: nothing to apply.
     bool ApplySettings() override;
-    // The caller-side reads take what the reader keeps while no data callback is set; they
-    // never wait.
+    // The caller-side reads take the bytes that wait while no data callback is set (raw bytes
+    // in the socket, telnet data in the port's store); they never wait.
     int Read(unsigned char* buffer, int count) override;
     int ReadAvailable(unsigned char* buffer, int maximum) override;
     int GetByte() override;
@@ -123,7 +127,6 @@ protected:
     static long long NowMs();
 
     std::atomic<std::uint32_t> m_commErrors{0};
-    static constexpr int kNegotiationMs = 3000;
 
 private:
     bool ConnectSession();
