@@ -497,16 +497,20 @@ bool CPortTcp::Send(const unsigned char* data, int count, bool wait)
         std::lock_guard lock(m_timeoutsMutex);
         timeouts = m_timeouts;
     }
-    std::lock_guard writer(m_writeMutex);
-    std::shared_lock socket(m_socketMutex);
-    if (!m_socket.IsOpen() || Session() != ESession::Ready)
-        return Fail(ENOTCONN);
     long long deadlineMs = -1;
     if (!wait)
         deadlineMs = NowMs();
     else if (timeouts.writeTotalMultiplier != 0 || timeouts.writeTotalConstant != 0)
         deadlineMs = NowMs() + static_cast<long long>(timeouts.writeTotalMultiplier) * count +
                      timeouts.writeTotalConstant;
+    std::lock_guard writer(m_writeMutex);
+    // Bytes sent while the connection is still being made go once it is up, within the
+    // write's time limit. Waited for without the socket, which the connect puts in place.
+    if (!WaitUntilReady(deadlineMs))
+        return false;
+    std::shared_lock socket(m_socketMutex);
+    if (!m_socket.IsOpen() || Session() != ESession::Ready)
+        return Fail(ENOTCONN);
     const auto total = static_cast<std::size_t>(count);
     for (std::size_t offset = 0; offset < total;) {
         const std::size_t block =
@@ -530,6 +534,22 @@ bool CPortTcp::Send(const unsigned char* data, int count, bool wait)
     }
     FlushControl();
     return true;
+}
+
+bool CPortTcp::WaitUntilReady(long long deadlineMs)
+{
+    std::unique_lock lock(m_sessionMutex);
+    while (m_session == ESession::Connecting) {
+        if (m_hAbort.IsSet())
+            return Fail(ECANCELED);
+        const long long nowMs = NowMs();
+        if (deadlineMs >= 0 && nowMs >= deadlineMs)
+            return Fail(ETIMEDOUT);
+        const int stepMs =
+            deadlineMs < 0 ? kAnswerStepMs : std::min(kAnswerStepMs, ClampMs(deadlineMs - nowMs));
+        m_sessionChanged.wait_for(lock, std::chrono::milliseconds(stepMs));
+    }
+    return m_session == ESession::Ready || Fail(ENOTCONN);
 }
 
 // Waits while the peer holds the data back, sends the control bytes that wait, and marks a

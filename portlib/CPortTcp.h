@@ -51,7 +51,8 @@ public:
     int GetByte() override;
     bool ReadByte(int* pByte) override;
     bool WriteByte(int byte) override;
-    // Waits for room as the write time-outs say; false when the connection is not up.
+    // Waits for room as the write time-outs say, and for a connection that is being made;
+    // false when the connection is not up by then.
     bool Write(const unsigned char* data, int count) override;
     bool WriteNoWait(const unsigned char* data, int count) override;
     // Bytes the peer has not acknowledged yet.
@@ -135,6 +136,9 @@ private:
     CReaderEnd EndOfSession();
     ESession WaitForSession(int waitMs);
     bool Send(const unsigned char* data, int count, bool wait);
+    // Waits while the connection is being made; false when it is not up by the deadline (-1:
+    // none), failed, or the port closes.
+    bool WaitUntilReady(long long deadlineMs);
     bool SendAll(const unsigned char* data, std::size_t length, long long deadlineMs);
     bool BeginBlock(long long deadlineMs);
     bool WaitSocket(bool forWrite, long long deadlineMs);

@@ -57,6 +57,25 @@ TEST_F(Rfc2217ScriptedServerTest, AServerWithoutComPortControlIsToldApart)
               static_cast<int>(ResourceIds::kNetworkNoComPortControl));
 }
 
+// Open has stopped waiting for a slow server; what the user sends meanwhile goes once the
+// negotiation is done, nothing is lost.
+TEST_F(Rfc2217ScriptedServerTest, BytesSentWhileTheServerNegotiatesGoOnceItIsDone)
+{
+    m_port.m_port.SetOpenAnswerWait(50);
+    ASSERT_TRUE(m_port.Open(m_server.Name("rfc2217")));
+    ASSERT_TRUE(m_server.Accept());
+    EXPECT_FALSE(m_port.m_port.IsConnected());
+    auto written = std::async(std::launch::async, [&] {
+        const unsigned char text[] = {'e', 'a', 'r', 'l', 'y'};
+        return m_port.m_port.Write(text, 5);
+    });
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(ServeRfc2217Handshake(m_server));
+    EXPECT_TRUE(written.get());
+    EXPECT_NE(m_server.ReceiveUntil("early").find("early"), std::string::npos);
+    EXPECT_TRUE(m_port.m_port.IsConnected());
+}
+
 TEST_F(Rfc2217ScriptedServerTest, ModemAndLineStatesBecomeTheSerialPortsWords)
 {
     ASSERT_TRUE(OpenServed());

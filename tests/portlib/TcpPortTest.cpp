@@ -43,6 +43,7 @@ TEST(TcpPortTest, ASilentHostTimesOutInOpenOrLaterAsADeparture)
     EXPECT_TRUE(port.Open(name)) << "the connect goes on without the caller";
     EXPECT_LT(Clock::now() - start, 500ms);
     EXPECT_FALSE(port.m_port.IsConnected());
+    // A write waits for the connection within its time limit; this one does not come.
     const unsigned char byte = 'x';
     EXPECT_FALSE(port.m_port.Write(&byte, 1));
     for (int i = 0; i < 500 && hangUps.count == 0; ++i)
