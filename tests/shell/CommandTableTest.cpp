@@ -31,17 +31,12 @@ std::map<unsigned, std::string> DisabledCommands()
 {
     std::map<unsigned, std::string> reasons = {
         {kCmdFileNew, "by design: new terminals come from the Tools bar"},
-        {kCmdFilePageSetup, "built with printing"},
-        {kCmdFilePrintSetup, "built with printing"},
-        {kCmdFilePrint, "built with printing"},
-        {kCmdFilePrintPreview, "built with printing"},
+        {kCmdFilePrintSetup, "built with the application start-up"},
         {kCmdTransmitFileBinary, "built with the terminal view's data flow"},
         {kCmdTransmitFileTranslated, "built with the terminal view's data flow"},
         {kCmdEchoMode, "built with the terminal view's data flow"},
         {kCmdHostEcho, "built with the terminal view's data flow"},
         {kCmdConfigureHostEcho, "built with the terminal view's data flow"},
-        {kCmdDisplayFormats, "built with the view settings dialogs"},
-        {kCmdColors, "built with the view settings dialogs"},
         {kCmdEditCut, "by design: recorded traffic is not edited"},
         {kCmdEditUndo, "by design: recorded traffic is not edited"},
         {kCmdMask7Bit, "by design: the display-format dialog sets it for a view"},
