@@ -332,6 +332,11 @@ int CPortRfc2217::NegotiationFailureId() const
     return ResourceIds::kParametersNotSupported;
 }
 
+void CPortRfc2217::OnStoreFull(bool full)
+{
+    SuspendPeer(full);
+}
+
 std::size_t CPortRfc2217::EncodeBlock(const unsigned char* data, std::size_t count,
                                       unsigned char* out)
 {

@@ -52,6 +52,8 @@ protected:
     std::span<const std::uint8_t> PendingControl() override;
     void ConsumeControl(std::size_t count) override;
     int NegotiationFailureId() const override;
+    // FLOWCONTROL-SUSPEND while the data without a callback has no room, RESUME after.
+    void OnStoreFull(bool full) override;
 
 private:
     // The four parameters whose answers are compared with what was asked.

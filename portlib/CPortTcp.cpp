@@ -180,6 +180,7 @@ bool CPortTcp::CloseDevice()
     }
     std::lock_guard hold(m_holdMutex);
     m_holdStart = m_holdEnd = 0;
+    m_bStoreFull = false;
     return true;
 }
 
@@ -352,8 +353,14 @@ CReaderEnd CPortTcp::ReaderRun()
                 // A raw port whose callback was taken away meanwhile leaves the bytes.
                 if (!m_pHold)
                     break;
-                std::lock_guard hold(m_holdMutex);
-                room = std::min<std::size_t>(chunk, kHoldCapacity - (m_holdEnd - m_holdStart));
+                bool filled = false;
+                {
+                    std::lock_guard hold(m_holdMutex);
+                    room = std::min<std::size_t>(chunk, kHoldCapacity - (m_holdEnd - m_holdStart));
+                    filled = room == 0 && !std::exchange(m_bStoreFull, true);
+                }
+                if (filled)
+                    OnStoreFull(true);
                 if (room == 0)
                     break;
             }
@@ -403,14 +410,24 @@ void CPortTcp::Hold(const unsigned char* data, std::size_t count)
 
 std::size_t CPortTcp::TakeHeld(unsigned char* buffer, std::size_t maximum)
 {
-    std::lock_guard hold(m_holdMutex);
-    if (!m_pHold)
-        return 0;
-    const std::size_t count = std::min(maximum, m_holdEnd - m_holdStart);
-    std::memcpy(buffer, m_pHold.get() + m_holdStart, count);
-    m_holdStart += count;
-    if (m_holdStart == m_holdEnd)
-        m_holdStart = m_holdEnd = 0;
+    std::size_t count = 0;
+    bool drained = false;
+    {
+        std::lock_guard hold(m_holdMutex);
+        if (!m_pHold)
+            return 0;
+        count = std::min(maximum, m_holdEnd - m_holdStart);
+        std::memcpy(buffer, m_pHold.get() + m_holdStart, count);
+        m_holdStart += count;
+        if (m_holdStart == m_holdEnd)
+            m_holdStart = m_holdEnd = 0;
+        // Half empty again: room enough that the peer need not stop and start at every read.
+        drained = m_bStoreFull && m_holdEnd - m_holdStart <= kHoldCapacity / 2;
+        if (drained)
+            m_bStoreFull = false;
+    }
+    if (drained)
+        OnStoreFull(false);
     return count;
 }
 
@@ -684,8 +701,16 @@ bool CPortTcp::PurgeRx()
 {
     if (!m_bOpen)
         return Fail(EBADF);
-    std::lock_guard hold(m_holdMutex);
-    m_holdStart = m_holdEnd = 0;
+    bool wasFull = false;
+    {
+        std::lock_guard hold(m_holdMutex);
+        m_holdStart = m_holdEnd = 0;
+        wasFull = std::exchange(m_bStoreFull, false);
+    }
+    if (wasFull) {
+        OnStoreFull(false);
+        m_hRestart.Set();
+    }
     return true;
 }
 

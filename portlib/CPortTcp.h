@@ -8,8 +8,9 @@
 //
 // Without a data callback raw bytes stay in the socket, whose window then holds the peer
 // back, until the caller reads them or a callback is set. The telnet variant must read on to
-// see the server's messages: it keeps up to kHoldCapacity data bytes for the same two, and
-// beyond that leaves the rest to the socket. An idle port wakes no thread.
+// see the server's messages: it keeps up to kHoldCapacity data bytes for the same two, asks
+// the server to hold back while that store is full, and leaves what comes meanwhile to the
+// socket. An idle port wakes no thread.
 //
 // The telnet variant (CPortRfc2217) plugs in through the protected hooks: what it takes out
 // of received blocks, the control bytes it queues, and the escaping of sent data.
@@ -107,6 +108,9 @@ protected:
     virtual void ConsumeControl(std::size_t) {}
     // The message of a negotiation that did not finish in time.
     virtual int NegotiationFailureId() const;
+    // The store of data without a callback has filled up (true), or is half empty again
+    // (false); outside every lock of the port.
+    virtual void OnStoreFull(bool /*full*/) {}
 
     // Guards what the variant keeps for the control messages (its telnet engine).
     std::mutex& ControlMutex() { return m_controlMutex; }
@@ -191,4 +195,5 @@ private:
     std::unique_ptr<unsigned char[]> m_pHold;
     std::size_t m_holdStart = 0;
     std::size_t m_holdEnd = 0;
+    bool m_bStoreFull = false;
 };

@@ -159,6 +159,41 @@ TEST_F(Rfc2217ScriptedServerTest, TheServersFlowControlHoldsWritesUntilItResumes
     EXPECT_TRUE(written.get());
 }
 
+// Without a data callback the port keeps what comes, and asks the server to hold back while
+// its store is full; once the caller has read half of it, the server may send again.
+TEST_F(Rfc2217ScriptedServerTest, AFullStoreSuspendsTheServerUntilTheCallerReads)
+{
+    auto served = std::async(std::launch::async,
+                             [&] { return m_server.Accept() && ServeRfc2217Handshake(m_server); });
+    m_port.m_port.SetOpenAnswerWait(5000);
+    ASSERT_TRUE(m_port.m_port.Open(m_server.Name("rfc2217"), nullptr, 4096, nullptr, 0));
+    ASSERT_TRUE(served.get());
+    m_server.Receive(1 << 16, 100);
+    std::string sent;
+    for (std::size_t i = 0; i < CPortTcp::kHoldCapacity + 20000; ++i)
+        sent.push_back(static_cast<char>('a' + i % 26));
+    ASSERT_TRUE(m_server.Send(sent));
+    const std::string suspend = ComPortMessage(8, {});
+    EXPECT_NE(m_server.ReceiveUntil(suspend).find(suspend), std::string::npos);
+
+    std::string taken;
+    unsigned char buffer[4096];
+    const std::string resume = ComPortMessage(9, {});
+    std::string wire;
+    for (int i = 0; i < 5000 && taken.size() < sent.size(); ++i) {
+        const int n = m_port.m_port.ReadAvailable(buffer, sizeof buffer);
+        taken.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+        if (n == 0)
+            std::this_thread::sleep_for(2ms);
+        if (taken.size() > CPortTcp::kHoldCapacity / 2 && wire.find(resume) == std::string::npos)
+            wire += m_server.Receive(1 << 16, 1);
+    }
+    EXPECT_TRUE(taken == sent) << "got " << taken.size() << " of " << sent.size();
+    if (wire.find(resume) == std::string::npos)
+        wire += m_server.ReceiveUntil(resume);
+    EXPECT_NE(wire.find(resume), std::string::npos);
+}
+
 TEST_F(Rfc2217ScriptedServerTest, TelnetGarbageIsRefusedAndTheByteStreamStaysIntact)
 {
     ASSERT_TRUE(OpenServed());
