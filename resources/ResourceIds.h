@@ -16,6 +16,13 @@ inline constexpr unsigned kIoError = 13146;
 inline constexpr unsigned kUnknownCommError = 13147;
 // Opening the device was refused for lack of rights (not in the dialout group).
 inline constexpr unsigned kPortPermissionDenied = 13156;
+// Network ports: why the connection could not be made or ended.
+inline constexpr unsigned kNetworkConnectionRefused = 13170;
+inline constexpr unsigned kNetworkHostNotFound = 13171;
+inline constexpr unsigned kNetworkConnectTimeout = 13172;
+inline constexpr unsigned kNetworkNameInvalid = 13173;
+inline constexpr unsigned kNetworkNoComPortControl = 13174;
+inline constexpr unsigned kNetworkConnectionLost = 13175;
 
 // Texts of the parameter lists.
 inline constexpr unsigned kFirstValueText = 13100;
