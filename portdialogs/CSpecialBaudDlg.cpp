@@ -54,11 +54,7 @@ bool CSpecialBaudDlg::OnInitDialog()
     CListControl list(m_ui->portName);
     CPortManGui::FillPortCombo(list, m_portName, true, Ports());
     ReadRecord();
-    if (!CToolTipDialog::OnInitDialog())
-        return false;
-    // The wrapped texts need their height at the dialog's width, which only this knows.
-    adjustSize();
-    return true;
+    return CToolTipDialog::OnInitDialog();
 }
 
 void CSpecialBaudDlg::DoDataExchange(CDataExchange& exchange)
