@@ -5,6 +5,7 @@
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
+#include "portdialogs/CAdvancedCommPortDlg.h"
 #include "portdialogs/CCommParmDlg2.h"
 #include "portdialogs/CHidDetailsDlg.h"
 #include "portdialogs/CPortDetailsDlg.h"
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-CPortManGui::FAdvancedDialog s_advancedDialog;
 
 QString Latin1(const std::string& text)
 {
@@ -110,11 +109,6 @@ std::string CPortManGui::OpenFailureText() const
     return text;
 }
 
-void CPortManGui::SetAdvancedDialog(FAdvancedDialog dialog)
-{
-    s_advancedDialog = std::move(dialog);
-}
-
 void CPortManGui::ShowAdvancedSettings(const std::string& name)
 {
     CPortList& portList = GetPortList();
@@ -124,8 +118,9 @@ void CPortManGui::ShowAdvancedSettings(const std::string& name)
         CMessageBox::ShowId(ResourceIds::kNoAdvancedSettings);
         return;
     }
-    if (s_advancedDialog)
-        s_advancedDialog(*this, portList.DisplayNameOf(name));
+    CAdvancedCommPortDlg dialog(portList.DisplayNameOf(name), QApplication::activeWindow());
+    dialog.m_pPortList = &portList;
+    dialog.DoModal();
 }
 
 void CPortManGui::ShowPortDetails(const std::string& name)

@@ -6,7 +6,6 @@
 
 #include "portlib/CPortMan.h"
 
-#include <functional>
 #include <string>
 
 class CListControl;
@@ -28,12 +27,9 @@ public:
     // whether to try again. True when the port ended up open with the new parameters.
     bool ChangeParameters();
 
-    // The dialog that edits the advanced settings of a port that has them (hidden ports,
-    // special baud rates); without one the action does nothing.
-    using FAdvancedDialog = std::function<void(CPortManGui& manager, const std::string& name)>;
-    static void SetAdvancedDialog(FAdvancedDialog dialog);
-
     // The actions of the dialogs' "Advanced" and "Details" buttons, by any name of the port.
+    // Every port but a HID device has advanced settings: the hidden ports and special baud
+    // rates.
     void ShowAdvancedSettings(const std::string& name);
     void ShowPortDetails(const std::string& name);
 

@@ -1,7 +1,9 @@
 #include "portlib/CFakeBaud2.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
+#include <iterator>
 
 std::uint32_t CFakeBaud2::MapBaud(std::uint32_t requested) const
 {
@@ -52,6 +54,7 @@ bool CFakeBaud2::GetPair(int index, std::uint32_t* pApplicationRate,
     return true;
 }
 
+// Printed without the C library's locale: a decimal comma would split the factor in two.
 std::string CFakeBaud2::Format() const
 {
     bool changesRates = m_factor != 1.0;
@@ -59,13 +62,19 @@ std::string CFakeBaud2::Format() const
         changesRates = changesRates || pair.applicationRate != 0 || pair.hardwareRate != 0;
     if (!changesRates)
         return {};
-    char text[64];
-    std::snprintf(text, sizeof text, ",%i,%.14G,%i", m_bIgnore ? 1 : 0, m_factor, kPairCount);
-    std::string result = text;
+    char factor[32];
+    const auto printed = std::to_chars(std::begin(factor), std::end(factor), m_factor,
+                                       std::chars_format::general, 14);
+    std::string result = m_bIgnore ? ",1," : ",0,";
+    for (const char* c = factor; c != printed.ptr; ++c)
+        result += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    result += ",4";
+    static_assert(kPairCount == 4);
     for (const CPair& pair : m_pairs) {
-        std::snprintf(text, sizeof text, ",%i,%i", static_cast<int>(pair.applicationRate),
-                      static_cast<int>(pair.hardwareRate));
-        result += text;
+        result += ',';
+        result += std::to_string(pair.applicationRate);
+        result += ',';
+        result += std::to_string(pair.hardwareRate);
     }
     return result;
 }

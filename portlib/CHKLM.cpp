@@ -2,9 +2,11 @@
 
 #include "platform/settings/SettingsPaths.h"
 
-CHKLM::CHKLM(std::string keyName, std::string appName)
-    : m_keyName(std::move(keyName)), m_appName(std::move(appName)),
-      m_store(MachineSettingsPath(m_keyName), CSettingsStore::EWriteMode::Immediate)
+CHKLM::CHKLM(std::string keyName, std::string appName, EWrites writes)
+    : m_keyName(std::move(keyName)), m_appName(std::move(appName)), m_writes(writes),
+      m_store(MachineSettingsPath(m_keyName), writes == EWrites::Batched
+                                                  ? CSettingsStore::EWriteMode::Buffered
+                                                  : CSettingsStore::EWriteMode::Immediate)
 {}
 
 std::string CHKLM::OpenBaseKey() const
@@ -23,6 +25,24 @@ std::string CHKLM::OpenSection(std::string_view section) const
 int CHKLM::GetInt(std::string_view section, std::string_view value, int defaultValue) const
 {
     return m_store.GetInt(OpenSection(section), value, defaultValue);
+}
+
+std::string CHKLM::GetString(std::string_view section, std::string_view value) const
+{
+    return m_store.GetString(OpenSection(section), value);
+}
+
+std::vector<std::string> CHKLM::GetStringList(std::string_view section,
+                                              std::string_view value) const
+{
+    return m_store.GetStringList(OpenSection(section), value);
+}
+
+std::vector<std::string> CHKLM::ListValues(std::string_view section) const
+{
+    std::vector<std::string> names;
+    m_store.ListEntries(OpenSection(section), names);
+    return names;
 }
 
 bool CHKLM::WriteInt(std::string_view section, std::string_view value, int number)
@@ -49,4 +69,13 @@ bool CHKLM::DeleteValue(std::string_view section, std::string_view value)
 bool CHKLM::DeleteSection(std::string_view section)
 {
     return m_store.DeleteSection(OpenSection(section));
+}
+
+CMachineSaveResult CHKLM::Commit()
+{
+    CMachineSaveResult result;
+    result.bSaved = m_writes == EWrites::Batched ? m_store.Flush() : m_store.GetErrorNumber() == 0;
+    result.errorNumber = m_store.GetErrorNumber();
+    result.filePath = m_store.FilePath();
+    return result;
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The special baud-rate records of all ports, by port name. One table exists per process
-// (SpecialBauds()); it starts empty and is filled by the advanced port dialog. Looking up a
-// name the table does not hold adds a default record, which maps every rate to itself.
+// The special baud-rate records of all ports, by port name (the port list's display name).
+// One table exists per process (SpecialBauds()); it is read from the machine-wide settings
+// when it is first used and changed by the advanced port dialog. Looking up a name the table
+// does not hold adds a default record, which maps every rate to itself.
 
 #include "portlib/CFakeBaud2.h"
+#include "portlib/CHKLM.h"
 
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-class CHKLM;
 
 class CSpecialBaudTable {
 public:
@@ -26,10 +26,13 @@ public:
                  std::uint32_t* pHardwareRate);
     bool GetIgnore(std::string_view portName);
 
+    // Adds the records stored as "Special%i" values of section "SpecialComPorts"; a value
+    // that is no record, or names a port the table holds already, is skipped.
+    void Load(const CHKLM& store);
     // Replaces the "Special%i" values of section "SpecialComPorts" by one value per record
     // that changes a rate (port name + Format()) and their count "NumEntries". A store that
-    // refuses the writes keeps what it had.
-    void Save(CHKLM& store);
+    // refuses the writes keeps what it had, and the result says why.
+    CMachineSaveResult Save(CHKLM& store);
 
 private:
     CFakeBaud2& RecordLocked(std::string_view portName);
@@ -39,5 +42,6 @@ private:
 };
 
 CSpecialBaudTable& SpecialBauds();
-// Saves the process-wide table to the machine-wide settings of the port library.
-void SaveSpecialBauds();
+// Saves the process-wide table to the machine-wide settings of the port library, in one
+// replacement of the file.
+CMachineSaveResult SaveSpecialBauds();

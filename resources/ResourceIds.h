@@ -35,6 +35,7 @@ inline constexpr unsigned kBaud500k = 13155;
 // Dialogs, and the ids their controls carry as the "controlId" property.
 inline constexpr unsigned kIdOkButton = 1;
 inline constexpr unsigned kIdCancelButton = 2;
+inline constexpr unsigned kIdApplyButton = 3;
 inline constexpr unsigned kHistoryFileTemplate = 10000;
 inline constexpr unsigned kPathHistoryList = 12000;
 inline constexpr unsigned kAboutKobDialog = 10002;
@@ -47,6 +48,9 @@ inline constexpr unsigned kAboutUtilLibVersion = 1121;
 inline constexpr unsigned kAboutToolkitVersion = 1122;
 inline constexpr unsigned kCommParmDialog = 13003;
 inline constexpr unsigned kPortDialog = 13004;
+inline constexpr unsigned kAdvancedCommPortDialog = 13005;
+inline constexpr unsigned kHidePortsDialog = 13006;
+inline constexpr unsigned kSpecialBaudDialog = 13007;
 inline constexpr unsigned kPortDetailsDialog = 13008;
 inline constexpr unsigned kHidDetailsDialog = 13055;
 // Controls of the port dialogs; the five lists have their tool tips under their ids.
@@ -64,6 +68,20 @@ inline constexpr unsigned kPreset38400_8N1 = 13066;
 inline constexpr unsigned kPreset115200_8N1 = 13067;
 inline constexpr unsigned kAdvancedButton = 13078;
 inline constexpr unsigned kDetailsButton = 13079;
+// Controls of the advanced port dialogs. The hide list and the special-baud port list are
+// kPortNameList.
+inline constexpr unsigned kDefaultButton = 13000;
+inline constexpr unsigned kHideAddButton = 13001;
+inline constexpr unsigned kHideRemoveButton = 13002;
+inline constexpr unsigned kHideExampleButton = 13094;
+inline constexpr unsigned kSpecialFactor = 13080;
+inline constexpr unsigned kApplicationRateFirst = 13081; // rates 1 to 4: 13081 to 13084
+inline constexpr unsigned kHardwareRateFirst = 13085;    // rates 1 to 4: 13085 to 13088
+inline constexpr unsigned kIgnoreSpecialBauds = 13089;
+inline constexpr unsigned kXtal16Button = 13090;
+inline constexpr unsigned kXtal32Button = 13091;
+inline constexpr unsigned kHidePortsButton = 13092;
+inline constexpr unsigned kSpecialBaudsButton = 13093;
 // Controls of the details dialogs.
 inline constexpr unsigned kDetailsDeviceName = 13050;
 inline constexpr unsigned kDetailsProductId = 13051;
@@ -74,6 +92,8 @@ inline constexpr unsigned kDetailsText = 13079;
 // What an open failure adds: who holds the port, a group that needs a new login.
 inline constexpr unsigned kPortHeldBy = 13157;
 inline constexpr unsigned kGroupNeedsNewLogin = 13158;
+// A change to the machine-wide port settings that could not be stored.
+inline constexpr unsigned kMachineSettingsNotStored = 13159;
 
 // Resources of the application shell: menus, accelerator tables, document strings and the
 // bitmaps of the tool bars.
@@ -220,7 +240,9 @@ inline constexpr unsigned kFailedToSaveDocument = 61698;
 inline constexpr unsigned kAskToSave = 61699;
 inline constexpr unsigned kFailedToCreateDocument = 61700;
 inline constexpr unsigned kParseInt = 61712;
+inline constexpr unsigned kParseReal = 61713;
 inline constexpr unsigned kParseIntRange = 61715;
+inline constexpr unsigned kParsePositiveReal = 61716;
 inline constexpr unsigned kFailedToStartPrinting = 61718;
 inline constexpr unsigned kPrintingFailed = 61719;
 inline constexpr unsigned kDefaultPrinterName = 61720;

@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 void CDataExchange::Text(QLineEdit* edit, std::string& value)
 {
@@ -22,14 +26,9 @@ void CDataExchange::Text(QLineEdit* edit, std::string& value)
         edit->setText(QString::fromLatin1(value));
 }
 
-void CDataExchange::Int(QLineEdit* edit, int& value, int minimum, int maximum)
+bool CDataExchange::TakeInteger(QLineEdit* edit, long long minimum, long long maximum,
+                                long long& value)
 {
-    if (Skip())
-        return;
-    if (!m_bSaveAndValidate) {
-        edit->setText(QString::number(value));
-        return;
-    }
     // A sign and decimal digits, nothing else but surrounding blanks; a number too large for
     // any integer is still a number, and so out of range rather than no integer.
     const QString text = edit->text().trimmed();
@@ -41,16 +40,74 @@ void CDataExchange::Int(QLineEdit* edit, int& value, int minimum, int maximum)
         });
     if (!isInteger) {
         Fail(edit, FormatResourceString(ResourceIds::kParseInt, {}));
-        return;
+        return false;
     }
     bool fits = false;
     const qlonglong entered = text.toLongLong(&fits, 10);
     if (!fits || entered < minimum || entered > maximum) {
         Fail(edit, FormatResourceString(ResourceIds::kParseIntRange,
                                         {std::to_string(minimum), std::to_string(maximum)}));
+        return false;
+    }
+    value = entered;
+    return true;
+}
+
+void CDataExchange::Int(QLineEdit* edit, int& value, int minimum, int maximum)
+{
+    if (Skip())
+        return;
+    if (!m_bSaveAndValidate) {
+        edit->setText(QString::number(value));
         return;
     }
-    value = static_cast<int>(entered);
+    if (long long entered = 0; TakeInteger(edit, minimum, maximum, entered))
+        value = static_cast<int>(entered);
+}
+
+void CDataExchange::UInt(QLineEdit* edit, std::uint32_t& value)
+{
+    if (Skip())
+        return;
+    if (!m_bSaveAndValidate) {
+        edit->setText(QString::number(value));
+        return;
+    }
+    if (long long entered = 0;
+        TakeInteger(edit, 0, std::numeric_limits<std::uint32_t>::max(), entered))
+        value = static_cast<std::uint32_t>(entered);
+}
+
+void CDataExchange::Double(QLineEdit* edit, double& value)
+{
+    ExchangeDouble(edit, value, false);
+}
+
+void CDataExchange::PositiveDouble(QLineEdit* edit, double& value)
+{
+    ExchangeDouble(edit, value, true);
+}
+
+void CDataExchange::ExchangeDouble(QLineEdit* edit, double& value, bool positiveOnly)
+{
+    if (Skip())
+        return;
+    if (!m_bSaveAndValidate) {
+        edit->setText(QString::number(value, 'g', QLocale::FloatingPointShortest));
+        return;
+    }
+    // QString reads numbers in the C locale; "nan", "inf" and overflows are no number here.
+    bool isNumber = false;
+    const double entered = edit->text().trimmed().toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(entered)) {
+        Fail(edit, FormatResourceString(ResourceIds::kParseReal, {}));
+        return;
+    }
+    if (positiveOnly && !(entered > 0.0)) {
+        Fail(edit, FormatResourceString(ResourceIds::kParsePositiveReal, {}));
+        return;
+    }
+    value = entered;
 }
 
 void CDataExchange::Check(QAbstractButton* button, bool& value)

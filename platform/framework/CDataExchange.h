@@ -3,6 +3,7 @@
 // (loading) or takes them back with validation (saving). The first failed validation shows
 // its message, puts the focus on the control and makes the rest of the exchange a no-op.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -23,6 +24,13 @@ public:
     void Text(QLineEdit* edit, std::string& value);
     // A decimal integer in an edit field, between minimum and maximum when saving.
     void Int(QLineEdit* edit, int& value, int minimum, int maximum);
+    // A decimal integer from 0 to 4294967295 in an edit field.
+    void UInt(QLineEdit* edit, std::uint32_t& value);
+    // A finite floating-point number in an edit field, with a decimal point whatever the
+    // locale; loading shows the shortest text that reads back as the same number.
+    void Double(QLineEdit* edit, double& value);
+    // The same, greater than 0.
+    void PositiveDouble(QLineEdit* edit, double& value);
     void Check(QAbstractButton* button, bool& value);
     // The index of the checked button of a radio group; -1 for none. Loading a value outside
     // the group clears every button.
@@ -38,6 +46,10 @@ public:
 
 private:
     bool Skip() const { return m_bFailed; }
+    // The integer in the edit field when it lies between minimum and maximum; otherwise
+    // fails with the framework's message.
+    bool TakeInteger(QLineEdit* edit, long long minimum, long long maximum, long long& value);
+    void ExchangeDouble(QLineEdit* edit, double& value, bool positiveOnly);
 
     bool m_bSaveAndValidate;
     bool m_bFailed = false;

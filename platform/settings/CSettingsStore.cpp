@@ -174,6 +174,15 @@ void CSettingsStore::ListSubSections(std::string_view section,
     m_settings->endGroup();
 }
 
+void CSettingsStore::ListEntries(std::string_view section, std::vector<std::string>& names) const
+{
+    std::lock_guard lock(m_mutex);
+    m_settings->beginGroup(GroupPath(section));
+    for (const QString& name : m_settings->childKeys())
+        names.push_back(FromQt(name));
+    m_settings->endGroup();
+}
+
 bool CSettingsStore::Flush()
 {
     std::lock_guard lock(m_mutex);
@@ -187,13 +196,13 @@ int CSettingsStore::GetErrorNumber() const
 }
 
 // Why the file cannot take a change (an errno value), or 0 when its folder exists (or can be
-// made) and it may be written.
+// made) and both may be written: Qt writes a lock file and the replacement beside the file.
 int CSettingsStore::WriteBlocker() const
 {
     const std::filesystem::path path(m_filePath);
     std::error_code error;
-    if (std::filesystem::exists(path, error))
-        return ::access(m_filePath.c_str(), W_OK) == 0 ? 0 : errno;
+    if (std::filesystem::exists(path, error) && ::access(m_filePath.c_str(), W_OK) != 0)
+        return errno;
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
         return error.value();

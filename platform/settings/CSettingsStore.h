@@ -53,6 +53,8 @@ public:
     bool SectionExists(std::string_view section) const;
     // Appends the names of the section's direct sub-sections; nothing for a missing section.
     void ListSubSections(std::string_view section, std::vector<std::string>& names) const;
+    // Appends the names of the section's own entries; nothing for a missing section.
+    void ListEntries(std::string_view section, std::vector<std::string>& names) const;
 
     // Writes pending changes; false when the file could not be written.
     bool Flush();

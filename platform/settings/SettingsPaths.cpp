@@ -36,7 +36,8 @@ std::string UserSettingsPath(std::string_view profileName)
 
 std::string MachineSettingsPath(std::string_view keyName)
 {
-    return EnvOr("KOB3_MACHINE_CONFIG_DIR", "/etc/xdg") + "/" + std::string(keyName) + ".ini";
+    return EnvOr("KOB3_MACHINE_CONFIG_DIR", "/etc/xdg") + "/" + std::string(kCompanyFolder) + "/" +
+           std::string(keyName) + ".ini";
 }
 
 CSettingsStore& UserSettings()

@@ -2,8 +2,10 @@
 // Where the settings files live, and the process-wide per-user store.
 //
 // Per user: $XDG_CONFIG_HOME/Quarn/<profile>.ini ($XDG_CONFIG_HOME defaults to ~/.config).
-// Machine-wide: $KOB3_MACHINE_CONFIG_DIR/<key>.ini ($KOB3_MACHINE_CONFIG_DIR defaults to
-// /etc/xdg). Tests point both variables at a temporary folder.
+// Machine-wide: $KOB3_MACHINE_CONFIG_DIR/Quarn/<key>.ini ($KOB3_MACHINE_CONFIG_DIR defaults
+// to /etc/xdg). The file has a folder of its own because a write needs the folder too (lock
+// file, atomic replace): granting a group that folder grants it the settings, nothing more.
+// Tests point both variables at a temporary folder.
 
 #include "platform/settings/CSettingsStore.h"
 

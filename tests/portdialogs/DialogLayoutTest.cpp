@@ -1,10 +1,13 @@
 // The layouts as a user sees them: every control of each dialog lies inside the dialog, shows
 // at a usable size and overlaps no other control.
 #include "platform/framework/ResourceTexts.h"
+#include "portdialogs/CAdvancedCommPortDlg.h"
+#include "portdialogs/CAdvancedPortHideDlg.h"
 #include "portdialogs/CCommParmDlg2.h"
 #include "portdialogs/CHidDetailsDlg.h"
 #include "portdialogs/CPortDetailsDlg.h"
 #include "portdialogs/CPortDlg2.h"
+#include "portdialogs/CSpecialBaudDlg.h"
 #include "tests/portdialogs/PortDialogsFixture.h"
 
 #include <QDialog>
@@ -26,6 +29,8 @@ void ExpectTidyLayout(QWidget* dialog)
         const QRect area(control->mapTo(dialog, QPoint(0, 0)), control->size());
         EXPECT_TRUE(dialog->rect().contains(area)) << id;
         EXPECT_GE(area.height(), 10) << id;
+        // A dialog taller than the screen allows squeezes its controls below their size.
+        EXPECT_GE(area.height(), control->minimumSizeHint().height()) << id;
         EXPECT_GE(area.width(), 20) << id;
         controls.emplace_back(id, area);
     }
@@ -51,9 +56,13 @@ TEST_F(DialogLayoutTest, EveryDialogShowsItsControlsApart)
     ports.m_pPortMan = portMan.get();
     CPortDetailsDlg details(Display(kMakerCdc), false);
     CHidDetailsDlg hidDetails(CollectHidDetails(m_list, kHidNode));
+    CAdvancedCommPortDlg advanced(Display(kMakerCdc));
+    CAdvancedPortHideDlg hidePorts;
+    CSpecialBaudDlg specialBauds(Display(kMakerCdc));
+    specialBauds.m_pPortList = &m_list;
 
-    for (CDialog* dialog :
-         std::initializer_list<CDialog*>{&parameters, &ports, &details, &hidDetails}) {
+    for (CDialog* dialog : std::initializer_list<CDialog*>{
+             &parameters, &ports, &details, &hidDetails, &advanced, &hidePorts, &specialBauds}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         CModalScript script;
         script.Then([](QWidget* shown) {

@@ -9,6 +9,7 @@
 #include "tests/portdialogs/PortDialogsFixture.h"
 #include "tests/support/HidTestDescriptors.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -120,11 +121,23 @@ TEST_F(PortDetailsTest, DevicesWithoutAdvancedSettingsOrDetailsSaySo)
     EXPECT_EQ(boxes.Asked()[0].text, LoadResourceString(kNoAdvancedSettings));
     EXPECT_EQ(boxes.Asked()[1].text, LoadResourceString(kNoDetails));
 
-    // A serial port goes to the advanced-settings dialog, by its display name.
-    std::string shown;
-    CPortManGui::SetAdvancedDialog([&](CPortManGui&, const std::string& name) { shown = name; });
+    // A serial port goes to the advanced-settings dialog, whose special baud rates are those
+    // of the port's display name.
+    std::string title, shown;
+    CModalScript script;
+    script
+        .Then([&](QWidget* advanced) {
+            title = advanced->windowTitle().toStdString();
+            FindControl<QPushButton>(advanced, kSpecialBaudsButton)->click();
+            FindControl<QPushButton>(advanced, kIdOkButton)->click();
+        })
+        .Then([&](QWidget* special) {
+            shown = FindControl<QComboBox>(special, kPortNameList)->currentText().toStdString();
+            FindControl<QPushButton>(special, kIdCancelButton)->click();
+        });
     m_pPortMan->ShowAdvancedSettings(kMakerCdc);
-    CPortManGui::SetAdvancedDialog({});
+    EXPECT_TRUE(script.AllDone());
+    EXPECT_EQ(title, "Advanced Comm Ports");
     EXPECT_EQ(shown, Display(kMakerCdc));
     EXPECT_EQ(boxes.Asked().size(), 2u);
 }

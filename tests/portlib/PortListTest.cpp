@@ -1,5 +1,6 @@
 // The port list over a fake device source: the device shapes it lists, the names it finds
 // them by, the COMn aliases, virtual ports and the hide list.
+#include "portlib/CHKLM_all.h"
 #include "portlib/CPortList.h"
 
 #include "platform/devices/DeviceText.h"
@@ -477,6 +478,29 @@ TEST_F(PortListTest, SaveHidePortsWritesTheListOrDeletesIt)
     EXPECT_FALSE(SaveHidePorts(hide));
     ::setenv("KOB3_MACHINE_CONFIG_DIR", machineDir.c_str(), 1);
     EXPECT_EQ(stored(), std::vector<std::string>{"COM3"});
+}
+
+TEST_F(PortListTest, StoredHideListIsReadBackWithoutUnusableTexts)
+{
+    {
+        CSettingsStore machine(MachineSettingsPath("MQ_UsbLib"));
+        machine.WriteStringList("AllApps\\SpecialComPorts", "HidePorts",
+                                {"AVMISDN", "", "   ", "COM1"});
+    }
+    CStringHistory hide;
+    LoadHidePorts(hide, CHKLM_all());
+    ASSERT_EQ(hide.GetSize(), 2);
+    EXPECT_EQ(hide.GetAt(0), "AVMISDN");
+    EXPECT_EQ(hide.GetAt(1), "COM1");
+    EXPECT_TRUE(IsHiddenPort("COM10   Communications Port", hide));
+    EXPECT_FALSE(IsHiddenPort("ttyUSB0   FT232R", hide));
+
+    // Display names hold blanks: a text of blanks must not hide them all.
+    CStringHistory blanks;
+    blanks.Add("   ");
+    blanks.Add("");
+    EXPECT_FALSE(IsHiddenPort("ttyUSB0   FT232R", blanks));
+    EXPECT_TRUE(SaveHidePorts(CStringHistory()));
 }
 
 // Refresh runs on the notification thread while the window thread looks names up.

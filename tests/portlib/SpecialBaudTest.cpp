@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <set>
 #include <fstream>
 
 namespace {
@@ -103,7 +106,7 @@ TEST(SpecialBaudTableTest, SaveLayoutAndReset)
     EXPECT_EQ(file.GetString(section, "Special1", "gone"), "gone");
 }
 
-TEST(SpecialBaudTableTest, SaveWithoutRightsIsSkipped)
+TEST(SpecialBaudTableTest, SaveWithoutRightsIsSkippedAndSaysWhy)
 {
     CTempDir folder;
     std::ofstream(folder.File("file")) << "x";
@@ -112,13 +115,100 @@ TEST(SpecialBaudTableTest, SaveWithoutRightsIsSkipped)
     CSpecialBaudTable table;
     table.SetIgnore("ttyS4", false);
     table.SetFactor("ttyS4", 2.0);
-    {
-        CHKLM_all store;
-        table.Save(store);
-        EXPECT_EQ(store.GetInt("SpecialComPorts", "NumEntries", -1), -1);
-        EXPECT_FALSE(store.WriteInt("SpecialComPorts", "NumEntries", 1));
+    for (const CHKLM::EWrites writes : {CHKLM::EWrites::Immediate, CHKLM::EWrites::Batched}) {
+        CHKLM_all store(std::string(kPortLibKeyName), writes);
+        const CMachineSaveResult result = table.Save(store);
+        EXPECT_FALSE(result.bSaved);
+        EXPECT_EQ(result.errorNumber, ENOTDIR);
+        EXPECT_EQ(result.filePath, MachineSettingsPath(kPortLibKeyName));
     }
+    CHKLM_all store;
+    EXPECT_EQ(store.GetInt("SpecialComPorts", "NumEntries", -1), -1);
     ::setenv("KOB3_MACHINE_CONFIG_DIR", TestMachineConfigDir().c_str(), 1);
+}
+
+// What a save writes, a load reads back: also a display name with commas, also where the
+// C library prints numbers with a decimal comma.
+TEST(SpecialBaudTableTest, LoadReadsBackWhatSaveWrote)
+{
+    const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C"})
+        if (std::setlocale(LC_ALL, locale))
+            break;
+    const std::string port = "Loopback   Echo, built in";
+    CSpecialBaudTable saved;
+    saved.SetIgnore(port, false);
+    saved.SetFactor(port, 16 / 14.7456);
+    saved.SetPair(port, 0, 250000, 300);
+    saved.SetPair(port, 3, 3000000000u, 4000000000u);
+    saved.SetFactor("ttyS1", 2.5);
+    {
+        CHKLM_all store(std::string(kPortLibKeyName), CHKLM::EWrites::Batched);
+        EXPECT_TRUE(saved.Save(store).bSaved);
+    }
+    CSpecialBaudTable loaded;
+    loaded.Load(CHKLM_all());
+    std::setlocale(LC_ALL, previousLocale.c_str());
+
+    const CFakeBaud2 record = loaded.Lookup(port);
+    EXPECT_FALSE(record.m_bIgnore);
+    // Stored with 14 digits: the same rates come out.
+    EXPECT_NEAR(record.m_factor, 16 / 14.7456, 1e-12);
+    EXPECT_EQ(record.MapBaud(9600), 10416u);
+    EXPECT_EQ(record.m_pairs[0].applicationRate, 250000u);
+    EXPECT_EQ(record.m_pairs[0].hardwareRate, 300u);
+    EXPECT_EQ(record.m_pairs[3].applicationRate, 3000000000u);
+    EXPECT_EQ(record.m_pairs[3].hardwareRate, 4000000000u);
+    EXPECT_EQ(loaded.Lookup("ttyS1").m_factor, 2.5);
+    EXPECT_TRUE(loaded.Lookup("ttyS1").m_bIgnore);
+
+    CSpecialBaudTable reset;
+    CHKLM_all store;
+    reset.Save(store);
+}
+
+TEST(SpecialBaudTableTest, HandEditedValuesAreSkipped)
+{
+    {
+        CSettingsStore file(MachineSettingsPath(kPortLibKeyName));
+        const std::string section = "AllApps\\SpecialComPorts";
+        const std::pair<const char*, const char*> values[] = {
+            {"Special0", "ttyS1,0,2,4,0,0,0,0,0,0,0,0"},
+            {"Special1", "ttyS2,0,2,4"},
+            {"Special2", "ttyS3,0,abc,4,0,0,0,0,0,0,0,0"},
+            {"Special3", "ttyS1,0,3,4,0,0,0,0,0,0,0,0"}, // the same port again
+            {"Special4", "ttyS4,0,nan,4,0,0,0,0,0,0,0,0"},
+            {"Special5", "ttyS5,0,-2,4,0,0,0,0,0,0,0,0"},
+            {"Special6", "ttyS6,0,2,4,-1,300,0,0,0,0,0,0"},
+            {"Special7", "ttyS7,0,2,4,4294967296,300,0,0,0,0,0,0"},
+            {"Special8", ",0,2,4,0,0,0,0,0,0,0,0"},
+            {"Special9", "ttyS9,7,2,4,0,0,0,0,0,0,0,0"},
+            {"Special10", "ttyS10,0,1e400,4,0,0,0,0,0,0,0,0"},
+            {"Special4000000", "ttyS11,0,4,4,0,0,0,0,0,0,0,0"},
+        };
+        for (const auto& [name, text] : values)
+            file.WriteString(section, name, text);
+        file.WriteInt(section, "NumEntries", 2000000000);
+    }
+    CSpecialBaudTable table;
+    table.Load(CHKLM_all());
+    EXPECT_EQ(table.Lookup("ttyS1").m_factor, 2.0) << "of a port stored twice the first counts";
+    EXPECT_EQ(table.Lookup("ttyS11").m_factor, 4.0) << "found beyond any count";
+    for (const char* skipped :
+         {"ttyS2", "ttyS3", "ttyS4", "ttyS5", "ttyS6", "ttyS7", "ttyS9", "ttyS10", ""}) {
+        SCOPED_TRACE(skipped);
+        EXPECT_EQ(table.Lookup(skipped).m_factor, 1.0);
+        EXPECT_EQ(table.Lookup(skipped).Format(), "");
+    }
+
+    // A save replaces every old value, whatever the count said.
+    CHKLM_all store;
+    table.Save(store);
+    const std::vector<std::string> names = store.ListValues("SpecialComPorts");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"NumEntries", "Special0", "Special1"}));
+    EXPECT_EQ(store.GetString("SpecialComPorts", "Special0"), "ttyS1,0,2,4,0,0,0,0,0,0,0,0");
+    CSpecialBaudTable().Save(store);
 }
 
 TEST(SpecialBaudTableTest, ProcessWideTableSavesUnderAllApps)

@@ -91,4 +91,65 @@ TEST(DataExchangeTest, ARefusedValueStopsTheExchangeWithItsMessage)
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
+// A rate and a factor, as the baud-rate fix-ups take them.
+class CNumberDialog : public CDialog {
+public:
+    void DoDataExchange(CDataExchange& exchange) override
+    {
+        exchange.UInt(m_rate, m_rateValue);
+        exchange.PositiveDouble(m_factor, m_factorValue);
+    }
+
+    bool Init() { return OnInitDialog(); }
+
+    QLineEdit* m_rate = new QLineEdit(this);
+    QLineEdit* m_factor = new QLineEdit(this);
+    std::uint32_t m_rateValue = 4294967295u;
+    double m_factorValue = 16 / 14.7456;
+};
+
+TEST(DataExchangeTest, UnsignedAndFloatingPointFields)
+{
+    CMessageBoxRecorder boxes;
+    CNumberDialog dialog;
+    ASSERT_TRUE(dialog.Init());
+    EXPECT_EQ(dialog.m_rate->text(), QStringLiteral("4294967295"));
+    EXPECT_EQ(dialog.m_factor->text(), QStringLiteral("1.0850694444444444"));
+    ASSERT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.m_factorValue, 16 / 14.7456) << "what is shown reads back unchanged";
+
+    const struct {
+        const char* m_rate;
+        const char* m_factor;
+        std::uint32_t m_rateValue;
+        double m_factorValue;
+        const char* m_message; // none when both are taken
+    } kCases[] = {
+        {"0", "1e3", 0, 1000.0, nullptr},
+        {" 300 ", " 2.5 ", 300, 2.5, nullptr},
+        {"-1", "2", 300, 2.5, "Please enter an integer between 0 and 4294967295."},
+        {"4294967296", "2", 300, 2.5, "Please enter an integer between 0 and 4294967295."},
+        {"1e3", "2", 300, 2.5, "Please enter an integer."},
+        {"", "2", 300, 2.5, "Please enter an integer."},
+        {"9600", "nan", 9600, 2.5, "Please enter a number."},
+        {"9600", "inf", 9600, 2.5, "Please enter a number."},
+        {"9600", "1e400", 9600, 2.5, "Please enter a number."},
+        {"9600", "2,5", 9600, 2.5, "Please enter a number."},
+        {"9600", "", 9600, 2.5, "Please enter a number."},
+        {"9600", "0", 9600, 2.5, "Please enter a number greater than 0."},
+        {"9600", "-2", 9600, 2.5, "Please enter a number greater than 0."},
+    };
+    for (const auto& test : kCases) {
+        SCOPED_TRACE(std::string(test.m_rate) + " / " + test.m_factor);
+        boxes.m_texts.clear();
+        dialog.m_rate->setText(QString::fromLatin1(test.m_rate));
+        dialog.m_factor->setText(QString::fromLatin1(test.m_factor));
+        EXPECT_EQ(dialog.UpdateData(true), test.m_message == nullptr);
+        EXPECT_EQ(dialog.m_rateValue, test.m_rateValue);
+        EXPECT_EQ(dialog.m_factorValue, test.m_factorValue);
+        EXPECT_EQ(boxes.m_texts, test.m_message ? std::vector<std::string>{test.m_message}
+                                                : std::vector<std::string>{});
+    }
+}
+
 } // namespace

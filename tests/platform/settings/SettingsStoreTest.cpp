@@ -160,7 +160,7 @@ TEST_F(SettingsStoreTest, StoresReportAndExplainWritesTheyCannotMake)
 TEST(SettingsPathsTest, FollowTheEnvironmentAndTheSelectedProfile)
 {
     EXPECT_EQ(UserSettingsPath("Kob3"), TestUserConfigHome() + "/Quarn/Kob3.ini");
-    EXPECT_EQ(MachineSettingsPath("MQ_UsbLib"), TestMachineConfigDir() + "/MQ_UsbLib.ini");
+    EXPECT_EQ(MachineSettingsPath("MQ_UsbLib"), TestMachineConfigDir() + "/Quarn/MQ_UsbLib.ini");
     EXPECT_EQ(UserSettings().FilePath(), UserSettingsPath("Kob3"));
 
     CSettingsStore& store = UserSettings();
