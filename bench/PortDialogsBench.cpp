@@ -8,14 +8,10 @@
 #include "tests/support/CFakeHidDevices.h"
 #include "tests/support/CTempDir.h"
 #include "tests/support/HidTestDescriptors.h"
-#include "tests/support/TestSettings.h"
 #include "util/CDropDownCombo.h"
 #include "util/CListControl.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -73,14 +69,3 @@ void BM_FillPortCombo(benchmark::State& state)
 BENCHMARK(BM_FillPortCombo)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    RedirectSettingsForTests();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 #include "tests/support/CFakeDeviceSource.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CTempDir.h"
-#include "tests/support/TestSettings.h"
 #include "tests/support/ThreadCount.h"
 
 #include <benchmark/benchmark.h>
@@ -238,13 +237,3 @@ void BM_IdleEightOpenManagersCpu(benchmark::State& state)
 BENCHMARK(BM_IdleEightOpenManagersCpu)->Iterations(4)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The managers save nothing without a section, but never touch the real settings.
-    RedirectSettingsForTests();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,11 +3,9 @@
 #include "platform/framework/CPrintInfo.h"
 #include "terminal/CTermDoc.h"
 #include "tests/support/CTempDir.h"
-#include "tests/support/TestSettings.h"
 #include "views/CHexView.h"
 #include "views/CLineView.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -15,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -144,17 +141,3 @@ BENCHMARK(BM_PrintFullStoreToPdf)
     ->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The views keep their settings in the settings file: never the user's own.
-    RedirectSettingsForTests();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

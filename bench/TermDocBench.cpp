@@ -2,7 +2,6 @@
 // sent strings, as the user-interface thread does; compare with BM_DataBagAddUnits of
 // bench_terminal for what the document adds to the store.
 #include "terminal/CTermDoc.h"
-#include "tests/support/TestSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,15 +49,3 @@ void BM_TermDocRecordTx(benchmark::State& state)
 BENCHMARK(BM_TermDocRecordTx)->Arg(64)->Arg(4096);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The document keeps its strings in the settings: never the user's own.
-    RedirectSettingsForTests();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,16 +2,14 @@
 // 4096-byte block to the screen in both views of a terminal frame.
 #include "platform/framework/CMessageEvent.h"
 #include "terminal/CTermDoc.h"
-#include "tests/support/TestSettings.h"
 #include "views/CHexView.h"
 #include "views/CLineView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSplitter>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,17 +161,3 @@ void BM_ViewsReceiveBlock(benchmark::State& state)
 BENCHMARK(BM_ViewsReceiveBlock)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The views keep their settings in the settings file: never the user's own.
-    RedirectSettingsForTests();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
