@@ -1,5 +1,6 @@
 // Throughput of the TCP port's reader against a raw socket reader of the same kind of local
 // connection, the allocations it makes per block, and the cost of an idle network port.
+#include "bench/PortThroughput.h"
 #include "platform/sys/CEvent.h"
 #include "portlib/CDcb.h"
 #include "portlib/CPortTcp.h"
@@ -34,27 +35,6 @@ std::thread StartWriter(CTcpTestPeer& peer)
             peer.Send(block);
     });
 }
-
-class CCountingSink {
-public:
-    bool OnData(const unsigned char*, unsigned count)
-    {
-        m_blocks.fetch_add(1, std::memory_order_relaxed);
-        if (m_received.fetch_add(count, std::memory_order_relaxed) + count >= m_target.load())
-            m_done.Set();
-        return true;
-    }
-    void Expect(std::size_t total)
-    {
-        m_done.Reset();
-        m_target = total;
-    }
-
-    std::atomic<std::size_t> m_received{0};
-    std::atomic<long long> m_blocks{0};
-    std::atomic<std::size_t> m_target{0};
-    CEvent m_done;
-};
 
 struct CBenchPort {
     CBenchPort()
@@ -94,52 +74,20 @@ void BM_RawSocketReader(benchmark::State& state)
         ::close(fd);
         return;
     }
-    unsigned char buffer[kBlock];
-    long long reads = 0;
-    for (auto _ : state) {
-        std::thread writer = StartWriter(peer);
-        std::size_t received = 0;
-        while (received < kBytesPerIteration) {
-            pollfd item{fd, POLLIN, 0};
-            ::poll(&item, 1, 1000);
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                received += static_cast<std::size_t>(n);
-                ++reads;
-            }
-        }
-        writer.join();
-    }
+    MeasureRawReads(state, fd, kBytesPerIteration, [&peer] { return StartWriter(peer); });
     ::close(fd);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytesPerIteration));
-    state.counters["bytes_per_block"] =
-        static_cast<double>(state.iterations() * kBytesPerIteration) / static_cast<double>(reads);
 }
 BENCHMARK(BM_RawSocketReader)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TcpPortThroughput(benchmark::State& state)
 {
     CBenchPort bench;
-    CCountingSink& sink = bench.sink;
     if (!bench.Open()) {
         state.SkipWithError("the port did not open");
         return;
     }
-    long long allocations = 0;
-    for (auto _ : state) {
-        sink.Expect(sink.m_received + kBytesPerIteration);
-        const long long before = AllocationCount();
-        std::thread writer = StartWriter(bench.peer);
-        sink.m_done.Wait(60000);
-        writer.join();
-        // The writer thread's own start is not the reader's doing.
-        allocations += AllocationCount() - before - 1;
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytesPerIteration));
-    state.counters["bytes_per_block"] =
-        static_cast<double>(sink.m_received.load()) / static_cast<double>(sink.m_blocks.load());
-    state.counters["allocations_per_block"] =
-        static_cast<double>(std::max(0LL, allocations)) / static_cast<double>(sink.m_blocks.load());
+    MeasurePortReads(state, bench.sink, kBytesPerIteration,
+                     [&bench] { return StartWriter(bench.peer); });
 }
 BENCHMARK(BM_TcpPortThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
