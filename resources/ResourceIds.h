@@ -219,6 +219,9 @@ inline constexpr unsigned kSettingsNotSaved = 61740;
 
 // Reports of the terminal views.
 inline constexpr unsigned kFailedToOpenClipboard = 13450;
+inline constexpr unsigned kTransmitWriteFailed = 13451;
+inline constexpr unsigned kTransmitOffline = 13452;
+inline constexpr unsigned kTransmitTooBig = 13453;
 
 // String file errors.
 inline constexpr unsigned kStringFileLineError = 13400;

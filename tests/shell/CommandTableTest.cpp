@@ -35,11 +35,7 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdFilePrintSetup, "built with printing"},
         {kCmdFilePrint, "built with printing"},
         {kCmdFilePrintPreview, "built with printing"},
-        {kCmdTransmitFileBinary, "built with the terminal view's data flow"},
-        {kCmdTransmitFileTranslated, "built with the terminal view's data flow"},
-        {kCmdEchoMode, "built with the terminal view's data flow"},
-        {kCmdHostEcho, "built with the terminal view's data flow"},
-        {kCmdConfigureHostEcho, "built with the terminal view's data flow"},
+        {kCmdConfigureHostEcho, "built with the view settings dialogs"},
         {kCmdDisplayFormats, "built with the view settings dialogs"},
         {kCmdColors, "built with the view settings dialogs"},
         {kCmdEditCut, "by design: recorded traffic is not edited"},
@@ -61,19 +57,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdCommandCenter, "built with the command center"},
         {kCmdWriteCmdCenterEntry, "by design: the command center's own buttons do it"},
         {kCmdReadCmdCenterEntry, "by design: the command center's own buttons do it"},
-        {kCmdPortOptions, "built with the terminal view's port commands"},
-        {kCmdSelectPort, "built with the terminal view's port commands"},
-        {kCmdOfflineMode, "built with the terminal view's port commands"},
-        {kCmdReconnect, "built with the terminal view's port commands"},
-        {kCmdToggleRts, "built with the terminal view's port commands"},
-        {kCmdToggleDtr, "built with the terminal view's port commands"},
-        {kCmdBaud9600, "built with the terminal view's port commands"},
-        {kCmdBaud19200, "built with the terminal view's port commands"},
-        {kCmdBaud38400, "built with the terminal view's port commands"},
-        {kCmdBaud57600, "built with the terminal view's port commands"},
-        {kCmdBaud115200, "built with the terminal view's port commands"},
-        {kCmdFormat8N1, "built with the terminal view's port commands"},
-        {kCmdFormat7E2, "built with the terminal view's port commands"},
         {kCmdWindowArrange, "by design: the MDI area arranges minimised windows itself"},
         {kCmdHelpIndex, "by design: Kob3 has no help files"},
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
@@ -81,8 +64,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdHelp, "by design: Kob3 has no help files"},
         {kCmdNewSpyWindow, "built with the spy window"},
     };
-    for (unsigned id = kCmdComPortFirst; id <= kCmdComPortLast; ++id)
-        reasons[id] = "built with the terminal view's port commands";
     for (unsigned id = kCmdSendStringFirst; id <= kCmdSendStringLast; ++id)
         reasons[id] = "built with the string bar";
     return reasons;
