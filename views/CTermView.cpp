@@ -211,7 +211,10 @@ void CTermView::SetHostEcho(const CHostEcho& echo)
 void CTermView::Create()
 {
     m_bCreated = true;
-    OnClearWindow();
+    // The frame is built after a log file was read into the document: that stays.
+    const auto* document = dynamic_cast<const CTermDoc*>(GetDocument());
+    if (!document || !document->IsLoadedFromFile())
+        OnClearWindow();
     m_bConfigured = IsOffline() || m_pPortMan->OpenCurrent();
 }
 

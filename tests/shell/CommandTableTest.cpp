@@ -10,6 +10,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "shell/CMainFrame.h"
+#include "tests/shell/LoopbackPreset.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -122,9 +123,7 @@ class CommandTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CSettingsStore& settings = UserSettings();
-        ASSERT_TRUE(settings.WriteString("TermView", "SymbolicLink", kLoopbackDevicePath));
-        ASSERT_TRUE(settings.WriteString("TermView", "DisplayName", "Loopback"));
+        PresetLoopbackPort();
         ASSERT_TRUE(m_app.InitInstance());
         m_frame = m_app.GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));
