@@ -2,6 +2,7 @@
 // allocations the reader makes per block, the cost of an open idle port, and how soon a
 // modem-line change reaches the event callback.
 #include "bench/IdleCpu.h"
+#include "bench/RawPtyThroughput.h"
 #include "platform/serial/CommEvents.h"
 #include "platform/sys/CEvent.h"
 #include "portlib/CDcb.h"
@@ -35,11 +36,7 @@ constexpr std::size_t kBytesPerIteration = 8 << 20;
 // Writes kBytesPerIteration into the master in blocks, as a fast device would.
 std::thread StartWriter(CPtyPair& pty)
 {
-    return std::thread([&pty] {
-        static const std::string block(kBlock, 'k');
-        for (std::size_t sent = 0; sent < kBytesPerIteration; sent += kBlock)
-            pty.MasterWrite(block.data(), block.size());
-    });
+    return StartPtyWriter(pty, kBytesPerIteration);
 }
 
 class CCountingSink {
@@ -87,32 +84,7 @@ struct CBenchPort {
 
 void BM_RawPtyThroughput(benchmark::State& state)
 {
-    CPtyPair pty;
-    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings{};
-    ::tcgetattr(fd, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(fd, TCSANOW, &settings);
-    unsigned char buffer[kBlock];
-    long long reads = 0;
-    for (auto _ : state) {
-        std::thread writer = StartWriter(pty);
-        std::size_t received = 0;
-        while (received < kBytesPerIteration) {
-            pollfd item{fd, POLLIN, 0};
-            ::poll(&item, 1, 1000);
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                received += static_cast<std::size_t>(n);
-                ++reads;
-            }
-        }
-        writer.join();
-    }
-    ::close(fd);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytesPerIteration));
-    state.counters["bytes_per_block"] =
-        static_cast<double>(state.iterations() * kBytesPerIteration) / static_cast<double>(reads);
+    MeasureRawPtyThroughput(state, kBytesPerIteration);
 }
 BENCHMARK(BM_RawPtyThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
