@@ -4,6 +4,7 @@
 #include "bench/RawPtyThroughput.h"
 #include "platform/settings/SettingsPaths.h"
 #include "terminal/CTermDoc.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/TestSettings.h"
 #include "views/CHexView.h"
@@ -96,6 +97,32 @@ void BM_TerminalIntake(benchmark::State& state)
     state.SetLabel(binary ? "binary" : "text");
 }
 BENCHMARK(BM_TerminalIntake)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What the reader thread's callback allocates per 4096-byte block: a posted update at most,
+// none while one waits. Nothing dispatches between the blocks, as while the GUI is busy.
+void BM_TerminalBlockAllocations(benchmark::State& state)
+{
+    CTerminal terminal;
+    const std::string block(kPtyWriteBlock, 'a');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    constexpr int kBlocks = 256;
+    long long allocations = 0;
+    long long blocks = 0;
+    for (auto _ : state) {
+        const long long before = AllocationCount();
+        for (int i = 0; i < kBlocks; ++i)
+            terminal.view->GetDataCallback()(bytes, static_cast<unsigned>(block.size()));
+        allocations += AllocationCount() - before;
+        blocks += kBlocks;
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(blocks * static_cast<long long>(block.size()));
+    state.counters["allocations_per_block"] =
+        static_cast<double>(allocations) / static_cast<double>(blocks);
+}
+BENCHMARK(BM_TerminalBlockAllocations)->Unit(benchmark::kMicrosecond);
 
 long CpuMicroseconds()
 {
