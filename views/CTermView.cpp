@@ -60,16 +60,33 @@ const char* FlowControlText(int kind, bool held)
     }
 }
 
+// The manager posts its events to the view and has a device-notification thread of its own.
+std::unique_ptr<CPortManGui> MakePortMan(CTermView* view, CPortList* portList,
+                                         CDeviceSource* deviceSource)
+{
+    if (!portList || !deviceSource)
+        return std::make_unique<CPortManGui>(view, UWM_PORT_EVENT, 0, true);
+    return std::make_unique<CPortManGui>(view, UWM_PORT_EVENT, 0, true, *portList, *deviceSource,
+                                         UserSettings());
+}
+
 } // namespace
 
-CTermView::CTermView(QWidget* parent)
+CTermView::CTermView(QWidget* parent) : CTermView(nullptr, nullptr, parent) {}
+
+CTermView::CTermView(CPortList& portList, CDeviceSource& deviceSource, QWidget* parent)
+    : CTermView(&portList, &deviceSource, parent)
+{}
+
+CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* parent)
     : CLineView(kSection, parent),
       m_transmitter(
           [this](const unsigned char* bytes, int count) { return TransmitBytes(bytes, count); },
           [this] { return !IsOffline(); })
 {
     setAttribute(Qt::WA_InputMethodEnabled);
-    m_pPortMan = std::make_unique<CPortManGui>(this, UWM_PORT_EVENT, 0, true);
+    // Made once the window exists: its notification thread may post to it at once.
+    m_pPortMan = MakePortMan(this, portList, deviceSource);
     m_pPortMan->SetEventMask(kEventMask);
     LoadSettings();
     MapCommands();

@@ -20,6 +20,8 @@
 #include <string>
 
 class CCmdUI;
+class CDeviceSource;
+class CPortList;
 class CPortManGui;
 
 // Posted by the port manager to its terminal: event word and value.
@@ -35,8 +37,10 @@ public:
     // and return.
     static constexpr std::uint32_t kEventMask = kEvCts | kEvDsr | kPevDeviceBack | kPevDeviceGone;
 
-    // Creates the port manager and reads the view's settings.
+    // Creates the port manager and reads the view's settings; on the process's port list
+    // and the system's devices, or on the given ones, which must outlive the view.
     explicit CTermView(QWidget* parent = nullptr);
+    CTermView(CPortList& portList, CDeviceSource& deviceSource, QWidget* parent = nullptr);
     // Writes the settings and closes the port.
     ~CTermView() override;
 
@@ -83,6 +87,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Null: the process's port list and the system's devices.
+    CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* parent);
     void MapCommands();
     void MapPanes();
     void LoadSettings();

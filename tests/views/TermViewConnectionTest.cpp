@@ -6,7 +6,12 @@
 #include "platform/framework/CCmdUI.h"
 #include "portdialogs/CPortManGui.h"
 #include "resources/ResourceIds.h"
+#include "platform/settings/SettingsPaths.h"
+#include "portlib/CPortList.h"
+#include "tests/support/CFakeDeviceSource.h"
+#include "tests/support/CFakeHidDevices.h"
 #include "tests/support/CModalScript.h"
+#include "tests/support/HidTestDescriptors.h"
 #include "tests/support/CTempDir.h"
 
 #include <QDialog>
@@ -129,6 +134,46 @@ TEST_F(TermViewTest, OfflineAndReconnectFollowTheCommandsAndBaudRatesWaitOffLine
     Execute(*m_view, kCmdFormat7E2);
     EXPECT_EQ(Query(*m_view, kPaneLineFormat).GetText(), "7E2");
     EXPECT_EQ(Query(*m_view, kCmdFormat8N1).GetCheck(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A HID serial device has no line settings: its panes are empty and the rate and format
+// commands disabled.
+TEST(TermViewHidTest, AHidTerminalShowsNoLineSettings)
+{
+    CFakeHidDevices hid;
+    hid.Add("/dev/hidraw5", kHidComDescriptor, 0x2a1f, 0x0101, "Term", "S1");
+    CFakeUsb usb;
+    usb.serial = "S1";
+    CFakeDeviceSource source({CFakeDeviceSource::UsbHidraw("hidraw5", usb, kHidComDescriptor)});
+    CPortList list(source);
+    ASSERT_TRUE(list.Refresh());
+    CSettingsStore& settings = UserSettings();
+    settings.WriteString(CLineView::kTermViewSection, "SymbolicLink", "/dev/hidraw5");
+    settings.WriteString(CLineView::kTermViewSection, "DisplayName",
+                         list.DisplayNameOf("/dev/hidraw5"));
+    CTermDoc doc;
+    doc.SetAutoDelete(false);
+    doc.OnNewDocument();
+    {
+        CTermView view(list, source);
+        doc.AddView(&view);
+        view.OnInitialUpdate();
+        ASSERT_TRUE(view.IsConfigured());
+        for (const unsigned pane : {kPaneBaudRate, kPaneLineFormat, kPaneCts, kPaneDsr}) {
+            SCOPED_TRACE(pane);
+            const CCmdUI ui = Query(view, pane);
+            EXPECT_EQ(ui.GetText(), "");
+            EXPECT_FALSE(ui.IsEnabled());
+        }
+        for (const unsigned command : {kCmdBaud9600, kCmdBaud115200, kCmdFormat8N1, kCmdFormat7E2})
+            EXPECT_FALSE(Query(view, command).IsEnabled()) << command;
+        EXPECT_FALSE(Query(view, kPanePort).GetText()->empty());
+    }
+    UserSettings().DeleteSection(CLineView::kTermViewSection);
 }
 
 } // namespace
