@@ -6,6 +6,7 @@
 #include "terminal/CTermDoc.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/CPtyPair.h"
+#include "tests/support/CTempDir.h"
 #include "tests/support/TestSettings.h"
 #include "views/CHexView.h"
 #include "views/CTermView.h"
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -123,6 +125,30 @@ void BM_TerminalBlockAllocations(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(blocks);
 }
 BENCHMARK(BM_TerminalBlockAllocations)->Unit(benchmark::kMicrosecond);
+
+// A file sent unchanged with echo on, while the device takes everything.
+void BM_TerminalTransmitFile(benchmark::State& state)
+{
+    CTerminal terminal;
+    CTempDir dir;
+    const std::string path = dir.File("send.bin");
+    constexpr std::size_t kFileSize = 1 << 20;
+    std::ofstream(path, std::ios::binary) << std::string(kFileSize, 't');
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        while (!stop)
+            terminal.pty.MasterRead(1 << 16, 5);
+    });
+    for (auto _ : state) {
+        terminal.view->TransmitFileBinary(path);
+        while (terminal.view->GetTransmitter().IsRunning())
+            QApplication::processEvents();
+    }
+    stop = true;
+    device.join();
+    state.SetBytesProcessed(static_cast<long long>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_TerminalTransmitFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 long CpuMicroseconds()
 {

@@ -178,7 +178,7 @@ TEST_F(TermViewTest, HostEchoAnswersBlocksByItsSettingsAndRecordsNoEcho)
             m_view->GetDataCallback()(Bytes(step.m_block),
                                       static_cast<unsigned>(step.m_block.size()));
             // The write is done when the callback returns.
-            EXPECT_EQ(FarEnd(step.m_echo.size() + 1, step.m_echo.empty() ? 50 : 300), step.m_echo);
+            EXPECT_EQ(FarEnd(step.m_echo.size() + 1, step.m_echo.empty() ? 50 : 150), step.m_echo);
         }
         // Whatever waits in the buffer goes with the next settings' first block: empty it.
         m_view->SetHostEcho({});
@@ -253,10 +253,12 @@ TEST_F(TermViewTest, FilesGoOutUnchangedOrTranslatedUpToTheirFirstZero)
 
     OpenViews();
     ASSERT_TRUE(m_view->TransmitFileBinary(binary));
-    EXPECT_TRUE(FarEnd(everyByte.size() + 1, 5000) == everyByte);
+    EXPECT_TRUE(FarEnd(everyByte.size(), 5000) == everyByte);
     EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }));
     ASSERT_TRUE(m_view->TransmitFileTranslated(text));
-    EXPECT_EQ(FarEnd(6, 2000), "AT\rA\n");
+    EXPECT_EQ(FarEnd(5, 2000), "AT\rA\n");
+    EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }));
+    EXPECT_EQ(FarEnd(1, 200), "") << "more than the bytes before the zero went out";
     EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }));
     EXPECT_TRUE(StoredBytes(DIR_TX) == everyByte + "AT\rA\n");
 }
