@@ -17,8 +17,11 @@
 #include <QDialog>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -134,6 +137,33 @@ TEST_F(TermViewTest, OfflineAndReconnectFollowTheCommandsAndBaudRatesWaitOffLine
     Execute(*m_view, kCmdFormat7E2);
     EXPECT_EQ(Query(*m_view, kPaneLineFormat).GetText(), "7E2");
     EXPECT_EQ(Query(*m_view, kCmdFormat8N1).GetCheck(), 0);
+}
+
+// The panes and command states come from what the manager published: they do not wait while
+// another thread holds the manager, as an open or a device event does.
+TEST_F(TermViewTest, IdleUpdatesDoNotWaitForTheManager)
+{
+    OpenViews();
+    std::atomic<bool> held{false};
+    std::atomic<bool> queried{false};
+    std::atomic<bool> queriedWhileHeld{false};
+    std::thread holder([&] {
+        CPortMan::CFieldsLock lock(m_view->GetPortMan());
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!queried && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queriedWhileHeld = queried.load();
+    });
+    while (!held)
+        std::this_thread::yield();
+    for (const unsigned id : {kPanePort, kPaneBaudRate, kPaneLineFormat, kPaneCts, kPaneDsr,
+                              kPaneFlowControl, kCmdBaud9600, kCmdFormat8N1, kCmdToggleRts,
+                              kCmdOfflineMode, kCmdComPortFirst, kCmdTransmitFileBinary})
+        Query(*m_view, id);
+    queried = true;
+    holder.join();
+    EXPECT_TRUE(queriedWhileHeld);
 }
 
 } // namespace
