@@ -9,6 +9,7 @@
 #include "portlib/CHidInfo.h"
 #include "portlib/CLoopbackPort.h"
 #include "portlib/HidClassification.h"
+#include "portlib/NetworkPortName.h"
 #include "portlib/PortNaming.h"
 
 #include <algorithm>
@@ -55,6 +56,8 @@ bool CPortList::Refresh()
     EnumerateVirtualPorts(ConfiguredVirtualPorts(m_settings), records);
     AddSerialPorts(records);
     Add(LoopbackPortEntry());
+    for (const std::string& name : ConfiguredNetworkPorts(m_settings))
+        Add(NetworkPortEntry(name));
     IndexComAliases(records);
     AddHidDevices(records);
     AddBulkDevices(records);
@@ -164,6 +167,16 @@ bool CPortList::AddTypedPath(const std::string& path)
     if (!record)
         return false;
     Add(SerialPortEntry(*record));
+    return true;
+}
+
+bool CPortList::AddNetworkPort(const std::string& name)
+{
+    if (Contains(name))
+        return true;
+    if (!ParseNetworkPortName(name))
+        return false;
+    Add(NetworkPortEntry(name));
     return true;
 }
 

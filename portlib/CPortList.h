@@ -1,6 +1,7 @@
 #pragma once
 // The list of the ports this machine has: serial ports, the configured virtual ports, the
-// built-in loopback port, HID devices and bulk devices, each under every name it goes by.
+// built-in loopback port, the configured network ports, HID devices and bulk devices, each
+// under every name it goes by.
 //
 // Entries are only ever added, never removed, so an entry that Lookup returned stays valid
 // for the list's lifetime. Every operation may be called from any thread: the enumeration
@@ -35,8 +36,8 @@ public:
     CPortList(const CPortList&) = delete;
     CPortList& operator=(const CPortList&) = delete;
 
-    // Enumerates serial ports (with the virtual and the loopback port), HID devices and bulk
-    // devices, in this order, and adds each; then indexes the COMn aliases. A device found
+    // Enumerates serial ports (with the virtual, the loopback and the network ports), HID devices
+    // and bulk devices, in this order, and adds each; then indexes the COMn aliases. A device found
     // again is marked present. Always true: what cannot be listed is skipped.
     bool Refresh();
     // Takes the entry. Its display name defaults to port name, three blanks and description.
@@ -45,6 +46,9 @@ public:
     // Lists a path the user typed when it names a tty character device now; true when the
     // list knows the path afterwards.
     bool AddTypedPath(const std::string& path);
+    // Lists a network port name (tcp://, rfc2217://) the user typed when it is valid; true
+    // when the list knows the name afterwards.
+    bool AddNetworkPort(const std::string& name);
 
     // The entry for any name of a port: its display name, device path (in any case), node,
     // port name with or without ":" (in any case), friendly name, a COMn alias, or a text

@@ -15,8 +15,11 @@
 #include "portlib/CPortHidBase.h"
 #include "portlib/CPortList.h"
 #include "portlib/CPortMessageReceiver.h"
+#include "portlib/CPortRfc2217.h"
+#include "portlib/CPortTcp.h"
 #include "portlib/CThreadMan.h"
 #include "portlib/HidPortFactory.h"
+#include "portlib/NetworkPortName.h"
 #include "portlib/PortEvents.h"
 #include "resources/ResourceIds.h"
 
@@ -95,6 +98,7 @@ CPortMan::~CPortMan()
 
 void CPortMan::EndDeviceNotifications()
 {
+    m_hRetryCancel.Set();
     std::unique_ptr<CDeviceChangeHandler> pHandler;
     {
         CPortManLock::CGuard guard(m_lock);
@@ -137,6 +141,7 @@ std::string CPortMan::GetStatusText() const
 
 void CPortMan::SetState(int state)
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     NoteChangeLocked();
     SetStateLocked(state);
@@ -189,6 +194,7 @@ bool CPortMan::OpenDefault()
 bool CPortMan::OpenPort(const std::string& name, CPortDataCallback* pDataCallback,
                         unsigned readChunk)
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     m_readChunk = readChunk;
     SetDataCallbackLocked(pDataCallback);
@@ -197,6 +203,7 @@ bool CPortMan::OpenPort(const std::string& name, CPortDataCallback* pDataCallbac
 
 bool CPortMan::OpenByName(const std::string& name)
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     return OpenByNameLocked(name);
 }
@@ -217,6 +224,7 @@ bool CPortMan::OpenByNameLocked(const std::string& name)
 
 bool CPortMan::OpenCurrent()
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     return OpenCurrentLocked();
 }
@@ -279,6 +287,10 @@ bool CPortMan::CreatePortObject()
     if (m_portList.Contains(m_displayName)) {
         m_displayName = m_portList.DisplayNameOf(m_displayName);
         m_symbolicLink = m_portList.LinkOf(m_displayName);
+    } else if (IsNetworkPortName(m_displayName)) {
+        // An invalid network name is opened as itself, so that its port tells what is wrong
+        // with it, rather than the device of the last name.
+        m_symbolicLink = m_displayName;
     }
     std::unique_ptr<CPort> pPort = MakePortFor(m_displayName);
     {
@@ -291,6 +303,18 @@ bool CPortMan::CreatePortObject()
 
 std::unique_ptr<CPort> CPortMan::MakePortFor(const std::string& name)
 {
+    if (const std::optional<ENetworkScheme> scheme = NetworkSchemeOf(name)) {
+        std::unique_ptr<CPortTcp> pPort;
+        if (*scheme == ENetworkScheme::Rfc2217)
+            pPort = std::make_unique<CPortRfc2217>(this);
+        else
+            pPort = std::make_unique<CPortTcp>(this);
+        if (m_bNetworkRetry) {
+            pPort->SetOpenAbort(&m_hRetryCancel);
+            pPort->SetOpenAnswerWait(CPortTcp::kWholeAttemptMs);
+        }
+        return pPort;
+    }
     const CPortDetailsEx* pEntry = m_portList.Lookup(name);
     if (!pEntry)
         return std::make_unique<CPort>(this);
@@ -338,6 +362,9 @@ void CPortMan::MakeKnown(const std::string& name)
 {
     if (m_portList.Contains(name))
         return;
+    // A network name needs no enumeration of the devices.
+    if (IsNetworkPortName(name) && m_portList.AddNetworkPort(name))
+        return;
     m_portList.Refresh();
     if (!m_portList.Contains(name) && name.starts_with('/'))
         m_portList.AddTypedPath(name);
@@ -345,6 +372,7 @@ void CPortMan::MakeKnown(const std::string& name)
 
 void CPortMan::GoOffline()
 {
+    m_hRetryCancel.Set();
     CPortManLock::CGuard guard(m_lock);
     GoOfflineLocked();
 }
@@ -560,6 +588,10 @@ void CPortMan::HandleHangUp(unsigned openCount)
         return;
     const std::string link = m_symbolicLink;
     ProcessDeviceEvent(link, false);
+    if (m_state == PS_OFFLINE && IsNetworkPortName(link)) {
+        RetryNetworkPortLocked();
+        return;
+    }
     // A link retargeted before the hang-up was seen may send no arrival of its own: a path
     // that leads to another live port now is one. The node that hung up is no such port, not
     // even when its number has been given to someone else's pseudo-terminal meanwhile.
@@ -568,6 +600,35 @@ void CPortMan::HandleHangUp(unsigned openCount)
     const std::string node = CDeviceSource::CanonicalNode(m_portList.OpenPathOf(link));
     if (!node.empty() && node != m_openedNode && InspectTtyNode(node))
         ProcessDeviceEvent(link, true);
+}
+
+void CPortMan::RetryNetworkPortLocked()
+{
+    // A server that does not answer now is still where the user said; the port stays listed.
+    m_portList.SetPresent(m_symbolicLink, true);
+    NoteChangeLocked();
+    unsigned change = m_changeCount;
+    m_hChanged.Reset();
+    m_hRetryCancel.Reset();
+    for (int pauseMs = kNetworkRetryFirstMs;;
+         pauseMs = std::min(2 * pauseMs, kNetworkRetryLongestMs)) {
+        m_lock.WaitUnlocked(m_hChanged, pauseMs);
+        // Whatever the others did meanwhile wins; without the handler the manager is ending.
+        if (m_changeCount != change || m_hRetryCancel.IsSet() || !m_pDeviceChangeHandler ||
+            m_state != PS_OFFLINE)
+            return;
+        m_bNetworkRetry = true;
+        const bool opened = OpenCurrentLocked();
+        m_bNetworkRetry = false;
+        if (opened) {
+            FireEvent(kPevDeviceBack, 0);
+            return;
+        }
+        if (m_hRetryCancel.IsSet())
+            return;
+        change = m_changeCount;
+        m_hChanged.Reset();
+    }
 }
 
 bool CPortMan::IsSuperseded()

@@ -19,7 +19,8 @@
 //   3. the port lock (m_portLock): shared by the forwarding operations; exclusive only to
 //      replace the port object, with the manager's lock held and the port closed first.
 //   4. the port's reader-state mutex (CPort), held only for a moment; its stop wait gives it up.
-//   5. the device mutex of CComm2, held only around calls on the device.
+//   5. the device mutex of CComm2, held only around calls on the device; for a network port
+//      (CPortTcp) its socket mutex, then its control mutex, then its session mutex.
 // Beside that chain:
 //   - the hang-up lock (m_hangUpLock): the worker takes it to queue a hang-up, the manager's
 //     lock holder to replace the handler; under it only the handler's mutex is taken.
@@ -79,6 +80,10 @@ public:
     static constexpr int kArrivalOpenAttempts = 20;
     static constexpr int kArrivalOpenPauseMs = 250;
     static constexpr unsigned kDefaultReadChunk = 256;
+    // A network port whose connection was lost is tried again after these pauses: the first,
+    // doubled after every failed attempt up to the last.
+    static constexpr int kNetworkRetryFirstMs = 1000;
+    static constexpr int kNetworkRetryLongestMs = 30000;
 
     // pReceiver gets the own callbacks' messages (null: no own callbacks); a message id of 0
     // means none. ownNotifyThread: device changes come from a notification thread of the
@@ -154,7 +159,8 @@ public:
     virtual int OnDeviceChange(EDeviceChange change, const std::string& devicePath);
     // On the notification thread: the port opened as number openCount hung up. While it is
     // still the open port, the manager's device has left as if it had been removed; when the
-    // path already leads to a live port again, it is reopened as after an arrival.
+    // path already leads to a live port again, it is reopened as after an arrival. A network
+    // port is tried again until it is back (RetryNetworkPortLocked), on this thread.
     void HandleHangUp(unsigned openCount);
 
     // Holds the manager's lock: for code on the owner's thread that reads or changes the
@@ -197,6 +203,9 @@ private:
     // A newer change of this manager's device waits: an arrival's reopen is moot, since the
     // device has left again (or will be reopened by the newer arrival).
     bool IsSuperseded();
+    // After the departure of a network port: tries to reconnect with growing pauses until it
+    // is back, or anything else happens to the manager (a close, an open, its end).
+    void RetryNetworkPortLocked();
     // Takes the port's hang-ups for the manager. A member rather than a base of the manager:
     // a base's virtual-table pointer is rewritten as the manager's destructors start, while
     // the worker may still report a hang-up.
@@ -226,6 +235,13 @@ private:
     std::mutex m_writeLock;
     std::unique_ptr<CPort> m_pPort;
     bool m_bRetry = false;
+    // A reconnect attempt of RetryNetworkPortLocked runs: the network port's open waits for
+    // the whole attempt instead of answering early.
+    bool m_bNetworkRetry = false;
+    // Set by every operation of the owner that changes the port before it waits for the
+    // lock: it ends a reconnect attempt that holds the lock, so the user's close need not
+    // wait for a connect's time limit.
+    CEvent m_hRetryCancel;
     unsigned m_readChunk = kDefaultReadChunk;
     std::uint32_t m_eventMask = 0;
     CPortEventCallback* m_pEventCallback = nullptr;

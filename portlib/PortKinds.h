@@ -14,6 +14,8 @@ inline constexpr std::uint32_t PK_OTHER_SERIAL = 0x80;
 inline constexpr std::uint32_t PK_MAKER_CDC = 0x100;
 inline constexpr std::uint32_t PK_FTSER = 0x200;
 inline constexpr std::uint32_t PK_SER2PL = 0x400;
+// Ports reached over the network (tcp:// and rfc2217:// names).
+inline constexpr std::uint32_t PK_NETWORK = 0x800;
 inline constexpr std::uint32_t PK_HIDPOS = 0x10000;
 inline constexpr std::uint32_t PK_HIDCOM = 0x20000;
 inline constexpr std::uint32_t PK_SUREPOSSIO = 0x40000;

@@ -16,6 +16,13 @@ inline constexpr unsigned kIoError = 13146;
 inline constexpr unsigned kUnknownCommError = 13147;
 // Opening the device was refused for lack of rights (not in the dialout group).
 inline constexpr unsigned kPortPermissionDenied = 13156;
+// Network ports: why the connection could not be made or ended.
+inline constexpr unsigned kNetworkConnectionRefused = 13170;
+inline constexpr unsigned kNetworkHostNotFound = 13171;
+inline constexpr unsigned kNetworkConnectTimeout = 13172;
+inline constexpr unsigned kNetworkNameInvalid = 13173;
+inline constexpr unsigned kNetworkNoComPortControl = 13174;
+inline constexpr unsigned kNetworkConnectionLost = 13175;
 
 // Texts of the parameter lists.
 inline constexpr unsigned kFirstValueText = 13100;
@@ -104,6 +111,7 @@ inline constexpr unsigned kCmdFileSave = 57603;
 inline constexpr unsigned kCmdFileSaveAs = 57604;
 inline constexpr unsigned kCmdFilePrintSetup = 57606;
 inline constexpr unsigned kCmdFilePrint = 57607;
+inline constexpr unsigned kCmdFilePrintDirect = 57608; // print without the print dialog
 inline constexpr unsigned kCmdFilePrintPreview = 57609;
 inline constexpr unsigned kCmdFilePageSetup = 32769;
 inline constexpr unsigned kCmdFileMruFirst = 57616;
@@ -213,15 +221,43 @@ inline constexpr unsigned kAskToSave = 61699;
 inline constexpr unsigned kFailedToCreateDocument = 61700;
 inline constexpr unsigned kParseInt = 61712;
 inline constexpr unsigned kParseIntRange = 61715;
+inline constexpr unsigned kFailedToStartPrinting = 61718;
+inline constexpr unsigned kPrintingFailed = 61719;
+inline constexpr unsigned kDefaultPrinterName = 61720;
 inline constexpr unsigned kUnknownFileError = 61730;
 inline constexpr unsigned kUnexpectedFileFormat = 61731;
 inline constexpr unsigned kSettingsNotSaved = 61740;
 
 // Reports of the terminal views.
 inline constexpr unsigned kFailedToOpenClipboard = 13450;
-inline constexpr unsigned kTransmitWriteFailed = 13451;
-inline constexpr unsigned kTransmitOffline = 13452;
-inline constexpr unsigned kTransmitTooBig = 13453;
+inline constexpr unsigned kEnterValidNumber = 13451;
+inline constexpr unsigned kTransmitWriteFailed = 13455;
+inline constexpr unsigned kTransmitOffline = 13456;
+inline constexpr unsigned kTransmitTooBig = 13457;
+
+// The view settings dialogs and their controls.
+inline constexpr unsigned kHostEchoDlg = 200;
+inline constexpr unsigned kEchoCount = 1001;
+inline constexpr unsigned kEchoAfterCount = 1005;
+inline constexpr unsigned kEchoAfterChar = 1007;
+inline constexpr unsigned kEchoChar = 1009;
+inline constexpr unsigned kColorDlg = 209;
+inline constexpr unsigned kColorBackground = 1004;
+inline constexpr unsigned kColorDefault = 1006;
+inline constexpr unsigned kColorSelect = 1007;
+inline constexpr unsigned kColorRxControl = 1008;
+inline constexpr unsigned kColorTx = 1011;
+inline constexpr unsigned kColorRx = 1013;
+inline constexpr unsigned kColorTxControl = 1014;
+inline constexpr unsigned kColorReset = 1067;
+inline constexpr unsigned kDisplayFormatDlg = 233;
+inline constexpr unsigned kFormatCaret = 1106;
+inline constexpr unsigned kFormatHex = 1107;
+inline constexpr unsigned kFormatName = 1108;
+inline constexpr unsigned kFormatCrToCrLf = 1109;
+inline constexpr unsigned kFormatCodepage = 1110;
+inline constexpr unsigned kFormatMask7Bit = 1111;
+inline constexpr unsigned kFormatPicture = 1112;
 
 // String file errors.
 inline constexpr unsigned kStringFileLineError = 13400;

@@ -22,6 +22,17 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/DialogStrings.inc"
 };
 
+constexpr bool HasNoIdTwice()
+{
+    for (std::size_t i = 0; i < std::size(kEntries); ++i)
+        for (std::size_t j = i + 1; j < std::size(kEntries); ++j)
+            if (kEntries[i].first == kEntries[j].first)
+                return false;
+    return true;
+}
+// Two texts under one id would leave one of them unreachable, depending on the sort.
+static_assert(HasNoIdTwice(), "two texts of the string table share an id");
+
 // Sorted once, so the include files can stay in the order a reader expects.
 std::span<const CEntry> SortedEntries()
 {

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-namespace {
-
-QFont ScreenFont(const QPaintDevice& device)
+QFont CCellFont::MakeFont(const QPaintDevice& device)
 {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -21,10 +19,8 @@ QFont ScreenFont(const QPaintDevice& device)
     return font;
 }
 
-} // namespace
-
 CCellFont::CCellFont(const QPaintDevice& device)
-    : m_font(ScreenFont(device)), m_rawFont(QRawFont::fromFont(m_font))
+    : m_font(MakeFont(device)), m_rawFont(QRawFont::fromFont(m_font))
 {
     const QFontMetrics metrics(m_font);
     m_lineHeight = metrics.height() + metrics.leading() + 2;

@@ -16,6 +16,9 @@ public:
     // 10-point "Courier New" (or its fixed-pitch stand-in) for the device's logical dpi.
     explicit CCellFont(const QPaintDevice& device);
 
+    // The views' font, without its cells, for the device's logical dpi.
+    static QFont MakeFont(const QPaintDevice& device);
+
     const QFont& GetFont() const { return m_font; }
     const QRawFont& GetRawFont() const { return m_rawFont; }
     // Text height + external leading + 2.

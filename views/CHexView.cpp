@@ -23,7 +23,16 @@ int ByteColumn(std::uint32_t index)
 
 } // namespace
 
-CHexView::CHexView(QWidget* parent) : CTermBaseView(parent) {}
+CHexView::CHexView(QWidget* parent) : CTermBaseView(parent)
+{
+    MapPrintCommands(true);
+}
+
+std::uint32_t CHexView::GetPrintLineCount() const
+{
+    const CTermDoc* document = GetDocument();
+    return RowsFor(document ? document->GetUnitCount() : 0);
+}
 
 std::uint32_t CHexView::RowsFor(std::uint32_t unitCount)
 {

@@ -27,6 +27,10 @@ public:
     void UpdateScrollSizes();
     std::uint32_t GetRowCount() const { return m_rows; }
 
+protected:
+    // The rows the store holds now.
+    std::uint32_t GetPrintLineCount() const override;
+
 private:
     static std::uint32_t RowsFor(std::uint32_t unitCount);
     void RememberStore(CTermDataBag::CUnitMark mark);

@@ -43,6 +43,7 @@ CLineView::CLineView(std::string_view settingsSection, QWidget* parent)
     // The recorded traffic is not edited: Paste stays disabled.
     MapCommand(ResourceIds::kCmdEditPaste, [] {});
     MapUpdate(ResourceIds::kCmdEditPaste, [](CCmdUI& ui) { ui.Enable(false); });
+    MapPrintCommands(false);
 }
 
 CLineView::~CLineView()
@@ -136,6 +137,12 @@ void CLineView::GetLineTexts(std::uint32_t line, std::span<const CTextPass> pass
                               passes[i].m_classes, texts[i]);
     StoreLineWidth(line, width);
     RaiseWidestLine(width);
+}
+
+std::uint32_t CLineView::GetPrintLineCount() const
+{
+    // Lines recorded since the last update print too.
+    return std::max(static_cast<std::uint32_t>(m_scrollHeight), GetViewLineCount());
 }
 
 void CLineView::OnDraw(QPainter& painter, const QRect& area)

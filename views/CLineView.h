@@ -57,6 +57,8 @@ public:
 protected:
     void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
                       std::span<QString> texts) override;
+    // The scroll height in lines: the lines and the blank ones below them.
+    std::uint32_t GetPrintLineCount() const override;
     // Clear Window: nothing in a plain line view; the terminal and spy views clear the store.
     virtual void OnClearWindow() {}
 

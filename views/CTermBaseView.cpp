@@ -2,8 +2,11 @@
 #include "views/CTermBaseView.h"
 
 #include "platform/framework/CMessageBox.h"
+#include "platform/framework/CPrintInfo.h"
 #include "resources/ResourceIds.h"
 #include "terminal/CTermDoc.h"
+#include "views/CColorPage.h"
+#include "views/CDisplayFormatDlg.h"
 #include "views/CViewColors.h"
 
 #include <QClipboard>
@@ -12,12 +15,21 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPrinter>
 
 #include <algorithm>
 
 namespace {
 
 constexpr std::size_t kInitialLineWidths = 500;
+// Measured for the rule's width; never printed.
+constexpr char kRuler[] =
+    "---------1---------2---------3---------4---------5---------6---------7---------8-";
+static_assert(sizeof(kRuler) - 1 == CTermBaseView::kPrintColumns);
+// Lines of a page that carry no body: above the header, the header, the rule, the gaps.
+constexpr int kPrintFrameLines = 7;
+constexpr int kHeaderLine = 2;
+constexpr int kFirstBodyLine = 5;
 
 // Floor division, for points left of or above the first cell.
 int CellIndex(int pixel, int cellSize)
@@ -39,6 +51,8 @@ CTermBaseView::CTermBaseView(QWidget* parent) : CScrollView(parent), m_cellFont(
     viewport()->setAutoFillBackground(false);
     m_lineWidths.reserve(kInitialLineWidths);
     MapCommand(ResourceIds::kCmdEditCopy, [this] { OnEditCopy(); });
+    MapCommand(ResourceIds::kCmdDisplayFormats, [this] { OnDisplayFormats(); });
+    MapCommand(ResourceIds::kCmdColors, [this] { OnColors(); });
 }
 
 CTermDoc* CTermBaseView::GetDocument() const
@@ -66,6 +80,24 @@ void CTermBaseView::ApplyColors(const CViewColors& colors)
     CViewColors::Current() = colors;
     if (CTermDoc* document = GetDocument())
         document->UpdateAllViews(nullptr, kHintDataChanged);
+}
+
+void CTermBaseView::OnDisplayFormats()
+{
+    CDisplayFormatDlg dialog(this);
+    dialog.m_bCrToCrLf = IsCrToCrLf();
+    dialog.m_bMaskTo7Bit = IsMaskTo7Bit();
+    dialog.m_nControlFormat = GetControlFormat();
+    if (dialog.DoModal() == CMessageBox::kIdOk)
+        ApplyDisplayFormats(dialog.m_bCrToCrLf, dialog.m_bMaskTo7Bit, dialog.m_nControlFormat);
+}
+
+void CTermBaseView::OnColors()
+{
+    CColorPage dialog(this);
+    dialog.m_colors = CViewColors::Current();
+    if (dialog.DoModal() == CMessageBox::kIdOk)
+        ApplyColors(dialog.m_colors);
 }
 
 QPoint CTermBaseView::CellAt(QPoint clientPoint) const
@@ -260,4 +292,68 @@ void CTermBaseView::mouseReleaseEvent(QMouseEvent* event)
     m_bTracking = false;
     m_selectionEnd = CellAt(event->position().toPoint());
     viewport()->update();
+}
+
+void CTermBaseView::OnBeginPrinting(QPainter&, CPrintInfo& info)
+{
+    // Cell tops in printer pixels: the font's height and external leading, no screen gap.
+    m_printFont.emplace(info.m_printer);
+    m_printLineHeight = m_printFont->GetLineHeight();
+    m_ruleWidth = m_printFont->MeasureWidth(QLatin1String(kRuler));
+    const QRect page = info.m_rectDraw;
+    // At least one line a page, however small the page is.
+    const int bodyHeight = page.height() - kPrintFrameLines * m_printLineHeight;
+    m_linesPerPage = static_cast<std::uint32_t>(std::max(1, bodyHeight / m_printLineHeight));
+    m_printLines = GetPrintLineCount();
+    info.SetMaxPage((m_printLines + m_linesPerPage - 1) / m_linesPerPage);
+    m_leftMargin = std::max(0, (page.width() - m_ruleWidth) / 2);
+    // Characters past the printable width are left out rather than cut in half.
+    m_printLastColumn =
+        static_cast<int>((page.width() - m_leftMargin) / m_printFont->GetCellWidth()) - 1;
+}
+
+QString CTermBaseView::PrintHeader(unsigned page) const
+{
+    const CTermDoc* document = GetDocument();
+    QString name;
+    if (document) {
+        name = QString::fromLatin1(document->GetPathName());
+        // A document never saved has no path: its title names it.
+        if (name.isEmpty() || name.size() > kMaxHeaderPath)
+            name = QString::fromLatin1(document->GetTitle());
+    }
+    const QString pageText = QStringLiteral("Page %1").arg(page);
+    const auto blanks = std::max<qsizetype>(1, kPrintColumns - name.size() - pageText.size());
+    return name + QString(blanks, QLatin1Char(' ')) + pageText;
+}
+
+void CTermBaseView::OnPrint(QPainter& painter, CPrintInfo& info)
+{
+    if (!m_printFont)
+        return;
+    const CPrintFont& font = *m_printFont;
+    const int lineHeight = m_printLineHeight;
+    painter.setPen(Qt::black);
+    font.DrawText(painter, PrintHeader(info.m_nCurPage), m_printLastColumn,
+                  QPointF(m_leftMargin, kHeaderLine * lineHeight));
+
+    const std::uint64_t first = std::uint64_t{info.m_nCurPage - 1} * m_linesPerPage;
+    const std::uint64_t end = std::min<std::uint64_t>(first + m_linesPerPage, m_printLines);
+    for (std::uint64_t line = first; line < end; ++line) {
+        GetLineText(kMaskPrint, CLS_PRINTABLE | CLS_CONTROL, static_cast<std::uint32_t>(line),
+                    m_printText);
+        const int row = static_cast<int>(line - first) + kFirstBodyLine;
+        font.DrawText(painter, m_printText, m_printLastColumn,
+                      QPointF(m_leftMargin, row * lineHeight));
+    }
+
+    // A hairline on a 1200-dpi printer is hardly visible: the rule is a point thick.
+    const int ruleY = kHeaderLine * lineHeight + (3 * lineHeight) / 2;
+    painter.setPen(QPen(Qt::black, std::max(1, info.m_printer.resolution() / 72)));
+    painter.drawLine(m_leftMargin, ruleY, m_leftMargin + m_ruleWidth, ruleY);
+}
+
+void CTermBaseView::OnEndPrinting(QPainter&, CPrintInfo&)
+{
+    m_printFont.reset();
 }

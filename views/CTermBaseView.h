@@ -12,6 +12,7 @@
 #include "terminal/CTermDataBag.h"
 #include "views/CCellFont.h"
 #include "views/CCellGlyphRun.h"
+#include "views/CPrintFont.h"
 #include "views/ControlChars.h"
 
 #include <QPoint>
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +39,12 @@ public:
     static constexpr unsigned kMaskTx = DIR_TX;
     static constexpr unsigned kMaskBoth = DIR_RX | DIR_TX;
     static constexpr unsigned kMaskOffsets = 0x0400;
+    // What a printout shows: both directions and the offsets.
+    static constexpr unsigned kMaskPrint = 0x0700;
+    // A printed line is this many cells wide: the header, the rule, the margins.
+    static constexpr int kPrintColumns = 81;
+    // A header with a longer path shows the document's title.
+    static constexpr int kMaxHeaderPath = 68;
     // Text starts this many pixels right of and below the document's origin.
     static constexpr int kMargin = 2;
 
@@ -78,6 +86,25 @@ public:
     QString GetCopyText();
     void OnEditCopy();
 
+    // The display-format dialog for this view, and the colour dialog.
+    void OnDisplayFormats();
+    void OnColors();
+
+    // Printing: the print font and page layout at begin, the header, the rule and the page's
+    // lines for each page. Every page shows kPrintColumns cells, centred.
+    void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override;
+    void OnPrint(QPainter& painter, CPrintInfo& info) override;
+    void OnEndPrinting(QPainter& painter, CPrintInfo& info) override;
+    // The page layout of the job that runs, in printer pixels.
+    int GetPrintLineHeight() const { return m_printLineHeight; }
+    int GetRuleWidth() const { return m_ruleWidth; }
+    int GetLeftMargin() const { return m_leftMargin; }
+    std::uint32_t GetLinesPerPage() const { return m_linesPerPage; }
+    // The view lines the job prints: the page count is those over the lines per page.
+    std::uint32_t GetPrintLines() const { return m_printLines; }
+    // The text of the page's header line.
+    QString PrintHeader(unsigned page) const;
+
 protected:
     struct CTextPass {
         unsigned m_directionMask;
@@ -91,6 +118,8 @@ protected:
     // The line's text for each pass; a subclass that reads the line once may do better.
     virtual void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
                               std::span<QString> texts);
+    // How many view lines a printout runs over; the default is the view lines.
+    virtual std::uint32_t GetPrintLineCount() const { return GetViewLineCount(); }
     void StoreLineWidth(std::uint32_t line, int width);
     int GetLineWidth(std::uint32_t line) const;
 
@@ -127,4 +156,14 @@ private:
     std::array<CCellGlyphRun, kMaxPasses> m_runs;
     std::array<QString, kMaxPasses> m_passTexts;
     QString m_copyLine;
+
+    // While a print job runs.
+    std::optional<CPrintFont> m_printFont;
+    int m_printLineHeight = 0;
+    int m_leftMargin = 0;
+    int m_ruleWidth = 0;
+    int m_printLastColumn = 0;
+    std::uint32_t m_linesPerPage = 1;
+    std::uint32_t m_printLines = 0;
+    QString m_printText;
 };

@@ -14,6 +14,8 @@
 #include "resources/ResourceIds.h"
 #include "terminal/CTermDoc.h"
 #include "util/CHistoryFileDialog.h"
+#include "views/CDlgHostEcho.h"
+#include "views/HostEchoPacking.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -128,6 +130,7 @@ void CTermView::MapCommands()
     MapCommand(kCmdEchoMode, [this] { m_bEcho = !m_bEcho; });
     MapUpdate(kCmdEchoMode, [this](CCmdUI& ui) { ui.SetCheck(m_bEcho ? 1 : 0); });
     MapCommand(kCmdHostEcho, [this] { SetHostEchoOn(!IsHostEchoOn()); });
+    MapCommand(kCmdConfigureHostEcho, [this] { OnConfigureHostEcho(); });
     MapUpdate(kCmdHostEcho, [this](CCmdUI& ui) { ui.SetCheck(IsHostEchoOn() ? 1 : 0); });
 
     MapCommand(kCmdTransmitFileBinary, [this] { OnTransmitFile(false); });
@@ -215,14 +218,22 @@ bool CTermView::IsOffline() const
     return IsOfflineState(m_pPortMan->GetState());
 }
 
-CHostEcho CTermView::GetHostEcho() const
+CHostEchoSettings CTermView::GetHostEcho() const
 {
-    return CHostEcho::Unpack(m_hostEcho.load(std::memory_order_relaxed));
+    return UnpackHostEcho(m_hostEcho.load(std::memory_order_relaxed));
 }
 
-void CTermView::SetHostEcho(const CHostEcho& echo)
+void CTermView::SetHostEcho(const CHostEchoSettings& echo)
 {
-    m_hostEcho.store(echo.Pack(), std::memory_order_relaxed);
+    m_hostEcho.store(PackHostEcho(echo), std::memory_order_relaxed);
+}
+
+void CTermView::OnConfigureHostEcho()
+{
+    CDlgHostEcho dialog(this);
+    dialog.m_settings = GetHostEcho();
+    if (dialog.DoModal() == CMessageBox::kIdOk)
+        SetHostEcho(dialog.m_settings);
 }
 
 void CTermView::Create()
@@ -286,28 +297,30 @@ void CTermView::WriteEcho(const unsigned char* bytes, std::size_t count)
     m_pPortMan->Write(bytes, static_cast<int>(count));
 }
 
-void CTermView::EchoBlock(const unsigned char* bytes, unsigned count)
+void CTermView::EchoBlock(const unsigned char* bytes, unsigned received)
 {
     // Read once: a change from the dialog takes effect with the next block.
-    const CHostEcho echo = GetHostEcho();
-    if (!echo.m_bAfterCount && !echo.m_bAfterCharacter) {
-        WriteEcho(bytes, count);
+    const CHostEchoSettings echo = GetHostEcho();
+    const auto echoCount = static_cast<std::size_t>(echo.m_count);
+    if (!echo.m_bAfterCount && !echo.m_bAfterChar) {
+        WriteEcho(bytes, received);
         return;
     }
-    if (echo.m_bAfterCharacter) {
-        for (unsigned i = 0; i < count; ++i) {
+    if (echo.m_bAfterChar) {
+        for (unsigned i = 0; i < received; ++i) {
             m_echoBuffer[m_echoFill++] = bytes[i];
-            if (bytes[i] == echo.m_character || m_echoFill >= echo.m_count) {
+            if (bytes[i] == echo.m_char || m_echoFill >= echoCount) {
                 WriteEcho(m_echoBuffer.data(), m_echoFill);
                 m_echoFill = 0;
             }
         }
         return;
     }
-    if (m_echoFill + count < kEchoBufferSize) {
-        std::copy_n(bytes, count, m_echoBuffer.begin() + static_cast<std::ptrdiff_t>(m_echoFill));
-        m_echoFill += count;
-        if (m_echoFill >= echo.m_count) {
+    if (m_echoFill + received < kEchoBufferSize) {
+        std::copy_n(bytes, received,
+                    m_echoBuffer.begin() + static_cast<std::ptrdiff_t>(m_echoFill));
+        m_echoFill += received;
+        if (m_echoFill >= echoCount) {
             WriteEcho(m_echoBuffer.data(), m_echoFill);
             m_echoFill = 0;
         }
@@ -316,7 +329,7 @@ void CTermView::EchoBlock(const unsigned char* bytes, unsigned count)
     if (m_echoFill > 0)
         WriteEcho(m_echoBuffer.data(), m_echoFill);
     m_echoFill = 0;
-    WriteEcho(bytes, count);
+    WriteEcho(bytes, received);
 }
 
 bool CTermView::TransmitBytes(const unsigned char* bytes, int count)

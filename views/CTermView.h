@@ -11,7 +11,8 @@
 #include "portlib/PortEvents.h"
 #include "portlib/TSpecificPortFunctor2.h"
 #include "views/CFileTransmitter.h"
-#include "views/CHostEcho.h"
+#include "views/CHostEchoSettings.h"
+#include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
 
 #include <array>
@@ -63,8 +64,8 @@ public:
     bool IsHostEchoOn() const { return m_bHostEcho.load(std::memory_order_relaxed); }
     void SetHostEchoOn(bool on) { m_bHostEcho.store(on, std::memory_order_relaxed); }
     // The four host-echo values; the reader takes a change with its next block.
-    CHostEcho GetHostEcho() const;
-    void SetHostEcho(const CHostEcho& echo);
+    CHostEchoSettings GetHostEcho() const;
+    void SetHostEcho(const CHostEchoSettings& echo);
     const std::string& GetTransmitFileName() const { return m_transmitFileName; }
     const CFileTransmitter& GetTransmitter() const { return m_transmitter; }
     // The data callback handed to the port manager.
@@ -117,6 +118,7 @@ private:
     void OnToggleRts();
     void OnToggleDtr();
     void OnTransmitFile(bool translated);
+    void OnConfigureHostEcho();
     void OnPortEvent(std::uint32_t eventWord, std::uint32_t value);
 
     void UpdatePortPane(CCmdUI& ui);
@@ -132,7 +134,8 @@ private:
     bool m_bDtrOn = false;
     bool m_bEcho = true;
     std::atomic<bool> m_bHostEcho{false};
-    std::atomic<std::uint64_t> m_hostEcho{CHostEcho().Pack()};
+    // The host-echo settings packed into one word (HostEchoPacking.h).
+    std::atomic<std::uint64_t> m_hostEcho{PackHostEcho(CHostEchoSettings())};
     // The reader thread's own.
     std::array<unsigned char, kEchoBufferSize> m_echoBuffer{};
     std::size_t m_echoFill = 0;

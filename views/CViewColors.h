@@ -24,4 +24,5 @@ struct CViewColors {
     void Save(std::string_view section) const;
 
     static QColor ToQColor(std::uint32_t colorRef);
+    static std::uint32_t FromQColor(const QColor& color);
 };

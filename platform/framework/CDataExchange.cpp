@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+
 void CDataExchange::Text(QLineEdit* edit, std::string& value)
 {
     if (Skip())
@@ -28,14 +30,27 @@ void CDataExchange::Int(QLineEdit* edit, int& value, int minimum, int maximum)
         edit->setText(QString::number(value));
         return;
     }
-    bool ok = false;
-    const int entered = edit->text().trimmed().toInt(&ok, 10);
-    if (!ok || entered < minimum || entered > maximum) {
+    // A sign and decimal digits, nothing else but surrounding blanks; a number too large for
+    // any integer is still a number, and so out of range rather than no integer.
+    const QString text = edit->text().trimmed();
+    const qsizetype digitsFrom =
+        text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    const bool isInteger =
+        text.size() > digitsFrom && std::all_of(text.begin() + digitsFrom, text.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (!isInteger) {
+        Fail(edit, FormatResourceString(ResourceIds::kParseInt, {}));
+        return;
+    }
+    bool fits = false;
+    const qlonglong entered = text.toLongLong(&fits, 10);
+    if (!fits || entered < minimum || entered > maximum) {
         Fail(edit, FormatResourceString(ResourceIds::kParseIntRange,
                                         {std::to_string(minimum), std::to_string(maximum)}));
         return;
     }
-    value = entered;
+    value = static_cast<int>(entered);
 }
 
 void CDataExchange::Check(QAbstractButton* button, bool& value)
@@ -46,6 +61,29 @@ void CDataExchange::Check(QAbstractButton* button, bool& value)
         value = button->isChecked();
     else
         button->setChecked(value);
+}
+
+void CDataExchange::Radio(std::initializer_list<QAbstractButton*> group, int& value)
+{
+    if (Skip())
+        return;
+    int index = 0;
+    if (m_bSaveAndValidate) {
+        value = -1;
+        for (QAbstractButton* button : group) {
+            if (button->isChecked())
+                value = index;
+            ++index;
+        }
+        return;
+    }
+    for (QAbstractButton* button : group) {
+        // An exclusive group keeps one button checked; it has to let go to clear them all.
+        const bool exclusive = button->autoExclusive();
+        button->setAutoExclusive(false);
+        button->setChecked(index++ == value);
+        button->setAutoExclusive(exclusive);
+    }
 }
 
 void CDataExchange::ComboIndex(QComboBox* combo, int& value)
@@ -88,6 +126,10 @@ void CDataExchange::Fail(QWidget* control, const std::string& message)
     m_bFailed = true;
     if (!message.empty())
         CMessageBox::Show(message, CMessageBox::kIconWarning);
-    if (control)
-        control->setFocus();
+    if (!control)
+        return;
+    control->setFocus();
+    // The refused text is selected, so typing replaces it.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
 }

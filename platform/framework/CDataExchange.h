@@ -3,6 +3,7 @@
 // (loading) or takes them back with validation (saving). The first failed validation shows
 // its message, puts the focus on the control and makes the rest of the exchange a no-op.
 
+#include <initializer_list>
 #include <string>
 
 class QAbstractButton;
@@ -23,6 +24,9 @@ public:
     // A decimal integer in an edit field, between minimum and maximum when saving.
     void Int(QLineEdit* edit, int& value, int minimum, int maximum);
     void Check(QAbstractButton* button, bool& value);
+    // The index of the checked button of a radio group; -1 for none. Loading a value outside
+    // the group clears every button.
+    void Radio(std::initializer_list<QAbstractButton*> group, int& value);
     // The selected index of a combo box; -1 for none.
     void ComboIndex(QComboBox* combo, int& value);
     // The text of a combo box: selects the matching entry when loading.

@@ -1,6 +1,7 @@
 // The application object and its services.
 #include "platform/framework/CWinApp.h"
 
+#include "platform/framework/CDialog.h"
 #include "platform/framework/CDocManager.h"
 #include "platform/framework/CDocument.h"
 #include "platform/framework/CMDIFrameWnd.h"
@@ -9,6 +10,9 @@
 #include "platform/framework/CRecentFileList.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
 
 namespace {
 
@@ -22,6 +26,7 @@ CWinApp::CWinApp()
     MapCommand(ResourceIds::kCmdFileOpen, [this] { OnFileOpen(); });
     MapCommandRange(ResourceIds::kCmdFileMruFirst, ResourceIds::kCmdFileMruLast,
                     [this](unsigned id) { OnOpenRecentFile(id); });
+    MapCommand(ResourceIds::kCmdFilePageSetup, [this] { OnFilePageSetup(); });
     MapCommand(ResourceIds::kCmdAppExit, [this] {
         if (m_pMainWnd)
             m_pMainWnd->close();
@@ -39,6 +44,20 @@ CWinApp::~CWinApp()
 CWinApp* CWinApp::Instance()
 {
     return s_pApp;
+}
+
+QPrinter& CWinApp::GetPrinter()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void CWinApp::OnFilePageSetup()
+{
+    // The dialog writes paper, orientation and margins into the printer when accepted.
+    QPageSetupDialog dialog(&GetPrinter(), m_pMainWnd);
+    CDialog::RunModal(dialog);
 }
 
 CDocManager& CWinApp::GetDocManager()

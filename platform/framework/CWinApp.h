@@ -15,6 +15,7 @@ class CDocument;
 class CMDIFrameWnd;
 class CMultiDocTemplate;
 class CRecentFileList;
+class QPrinter;
 
 class CWinApp : public CCmdTarget {
 public:
@@ -48,6 +49,9 @@ public:
     CRecentFileList* GetRecentFileList() const { return m_recentFiles.get(); }
     virtual void AddToRecentFileList(std::string_view pathName);
 
+    // The one printer all views print on, at high resolution; made when first asked for.
+    QPrinter& GetPrinter();
+
     // Services for all windows.
     // Queues a message for the main window; safe from any thread.
     void PostToMainWindow(unsigned message, std::uintptr_t wParam = 0,
@@ -62,8 +66,10 @@ public:
 
 private:
     void OnOpenRecentFile(unsigned id);
+    void OnFilePageSetup();
 
     std::unique_ptr<CDocManager> m_docManager;
     std::unique_ptr<CRecentFileList> m_recentFiles;
+    std::unique_ptr<QPrinter> m_printer;
     CMDIFrameWnd* m_pMainWnd = nullptr;
 };

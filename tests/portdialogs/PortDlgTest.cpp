@@ -2,6 +2,7 @@
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/ResourceTexts.h"
 #include "portdialogs/CPortDlg2.h"
+#include "portlib/NetworkPortName.h"
 #include "resources/ResourceIds.h"
 #include "tests/portdialogs/PortDialogsFixture.h"
 #include "util/CEditListBox.h"
@@ -105,6 +106,23 @@ TEST_F(PortDlgTest, OkReturnsTypedTextAndKeepsAPortThatIsNotListed)
     });
     EXPECT_EQ(answer, CMessageBox::kIdOk);
     EXPECT_EQ(m_dialog->m_portName, "/tmp/typed-port");
+}
+
+// Network ports are ports like the others: listed when the settings name them, taken when typed.
+TEST_F(PortDlgTest, ListsTheConfiguredNetworkPortsAndTakesATypedOne)
+{
+    const std::string configured = "rfc2217://127.0.0.1:2217";
+    m_settings.WriteStringList(kNetworkPortsSection, kNetworkPortsEntry, {configured});
+    const int answer = Run(configured, nullptr, [&](CPortDlg2& dialog) {
+        QListWidget* list = dialog.PortList()->List();
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text().toStdString(), configured);
+        dialog.PortList()->Edit()->selectAll();
+        QTest::keyClicks(dialog.PortList()->Edit(), "tcp://[::1]:3001");
+        FindControl<QPushButton>(&dialog, kIdOkButton)->click();
+    });
+    EXPECT_EQ(answer, CMessageBox::kIdOk);
+    EXPECT_EQ(m_dialog->m_portName, "tcp://[::1]:3001");
 }
 
 } // namespace

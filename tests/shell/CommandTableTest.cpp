@@ -32,13 +32,7 @@ std::map<unsigned, std::string> DisabledCommands()
 {
     std::map<unsigned, std::string> reasons = {
         {kCmdFileNew, "by design: new terminals come from the Tools bar"},
-        {kCmdFilePageSetup, "built with printing"},
-        {kCmdFilePrintSetup, "built with printing"},
-        {kCmdFilePrint, "built with printing"},
-        {kCmdFilePrintPreview, "built with printing"},
-        {kCmdConfigureHostEcho, "built with the view settings dialogs"},
-        {kCmdDisplayFormats, "built with the view settings dialogs"},
-        {kCmdColors, "built with the view settings dialogs"},
+        {kCmdFilePrintSetup, "built with the application start-up"},
         {kCmdEditCut, "by design: recorded traffic is not edited"},
         {kCmdEditUndo, "by design: recorded traffic is not edited"},
         {kCmdMask7Bit, "by design: the display-format dialog sets it for a view"},

@@ -11,8 +11,11 @@
 #include "tests/support/CTempDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -148,7 +151,7 @@ struct CEchoStep {
 };
 struct CEchoCase {
     const char* m_name;
-    CHostEcho m_settings;
+    CHostEchoSettings m_settings;
     std::vector<CEchoStep> m_steps;
 };
 
@@ -186,6 +189,27 @@ TEST_F(TermViewTest, HostEchoAnswersBlocksByItsSettingsAndRecordsNoEcho)
         FarEnd(10000, 100);
     }
     EXPECT_EQ(m_doc->GetTxByteCount(), 0u);
+}
+
+TEST_F(TermViewTest, TheHostEchoDialogTakesAllFourValuesOnOk)
+{
+    OpenViews();
+    m_view->SetHostEcho({true, false, 10, 13});
+    CModalScript script;
+    script.Then([](QWidget* dialog) {
+        dialog->findChild<QCheckBox*>("afterChar")->setChecked(true);
+        dialog->findChild<QLineEdit*>("character")->setText("10");
+        dialog->findChild<QLineEdit*>("count")->setText("20");
+        dialog->findChild<QPushButton*>("okButton")->click();
+    });
+    ASSERT_TRUE(m_view->OnCmdMsg(ResourceIds::kCmdConfigureHostEcho, ECmdMsg::Command, nullptr));
+    EXPECT_TRUE(script.AllDone());
+    const CHostEchoSettings expected{true, true, 20, 10};
+    const CHostEchoSettings taken = m_view->GetHostEcho();
+    EXPECT_EQ(taken.m_bAfterCount, expected.m_bAfterCount);
+    EXPECT_EQ(taken.m_bAfterChar, expected.m_bAfterChar);
+    EXPECT_EQ(taken.m_count, expected.m_count);
+    EXPECT_EQ(taken.m_char, expected.m_char);
 }
 
 TEST_F(TermViewTest, TypedKeysGoOutAsTheirBytesAndShowOnlyWithEcho)

@@ -21,6 +21,30 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+CMessageBoxLog::CMessageBoxLog()
+    : m_previous(CMessageBox::SetResponder([this](const std::string& text, unsigned) {
+          m_texts.push_back(text);
+          return CMessageBox::kIdOk;
+      }))
+{}
+
+CMessageBoxLog::~CMessageBoxLog()
+{
+    CMessageBox::SetResponder(std::move(m_previous));
+}
+
+CModalAnswers::CModalAnswers(CDialog::CResponder answer)
+    : m_previous(CDialog::SetResponder([this, answer = std::move(answer)](QDialog& dialog) {
+          ++m_dialogs;
+          return answer(dialog);
+      }))
+{}
+
+CModalAnswers::~CModalAnswers()
+{
+    CDialog::SetResponder(std::move(m_previous));
+}
+
 ViewsTest::ViewsTest()
 {
     // Every test starts from the start-up colours and settings.

@@ -2,6 +2,8 @@
 // What the view tests share: a started terminal document with a line view and a hex view,
 // shown headless at a terminal frame's sizes, fed through the document's recorders.
 
+#include "platform/framework/CDialog.h"
+#include "platform/framework/CMessageBox.h"
 #include "terminal/CTermDoc.h"
 #include "views/CHexView.h"
 #include "views/CLineView.h"
@@ -14,9 +16,35 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Runs the event loop until the condition holds or the time is up; the condition's value.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Answers every message box with OK while it lives, and keeps their texts.
+class CMessageBoxLog {
+public:
+    CMessageBoxLog();
+    ~CMessageBoxLog();
+
+    std::vector<std::string> m_texts;
+
+private:
+    CMessageBox::CResponder m_previous;
+};
+
+// Runs every modal dialog through the function while it lives: the function fills the dialog
+// in, presses its buttons and returns its result.
+class CModalAnswers {
+public:
+    explicit CModalAnswers(CDialog::CResponder answer);
+    ~CModalAnswers();
+
+    int m_dialogs = 0;
+
+private:
+    CDialog::CResponder m_previous;
+};
 
 class ViewsTest : public ::testing::Test {
 protected:

@@ -64,16 +64,28 @@ TEST(DataExchangeTest, ARefusedValueStopsTheExchangeWithItsMessage)
     CMessageBoxRecorder boxes;
     CSampleDialog dialog;
     ASSERT_TRUE(dialog.Init());
-    for (const char* text : {"11", "0", "x", ""}) {
+    const struct {
+        const char* m_text;
+        const char* m_message;
+    } kCases[] = {
+        {"11", "Please enter an integer between 1 and 10."},
+        {"0", "Please enter an integer between 1 and 10."},
+        {"99999999999999999999", "Please enter an integer between 1 and 10."},
+        {"x", "Please enter an integer."},
+        {"", "Please enter an integer."},
+        {"5x", "Please enter an integer."},
+        {"-", "Please enter an integer."},
+    };
+    for (const auto& [text, message] : kCases) {
         SCOPED_TRACE(text);
         boxes.m_texts.clear();
         dialog.m_count->setText(QString::fromLatin1(text));
         dialog.m_check->setChecked(false);
         EXPECT_FALSE(dialog.UpdateData(true));
-        EXPECT_EQ(boxes.m_texts,
-                  std::vector<std::string>{"Please enter an integer between 1 and 10."});
+        EXPECT_EQ(boxes.m_texts, std::vector<std::string>{message});
         EXPECT_EQ(dialog.m_countValue, 3);
         EXPECT_TRUE(dialog.m_checkValue); // the exchange stopped at the refused value
+        EXPECT_EQ(dialog.m_count->selectedText(), dialog.m_count->text());
     }
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
