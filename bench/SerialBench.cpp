@@ -3,6 +3,7 @@
 // modem-line change reaches the event callback.
 #include "bench/IdleCpu.h"
 #include "bench/PortThroughput.h"
+#include "bench/RawPtyThroughput.h"
 #include "platform/serial/CommEvents.h"
 #include "platform/sys/CEvent.h"
 #include "portlib/CDcb.h"
@@ -33,16 +34,6 @@ namespace {
 constexpr std::size_t kBlock = 4096;
 constexpr std::size_t kBytesPerIteration = 8 << 20;
 
-// Writes kBytesPerIteration into the master in blocks, as a fast device would.
-std::thread StartWriter(CPtyPair& pty)
-{
-    return std::thread([&pty] {
-        static const std::string block(kBlock, 'k');
-        for (std::size_t sent = 0; sent < kBytesPerIteration; sent += kBlock)
-            pty.MasterWrite(block.data(), block.size());
-    });
-}
-
 // A serial port as a manager holds it, reading the pseudo-terminal into a counting sink.
 struct CBenchPort {
     CBenchPort()
@@ -67,14 +58,7 @@ struct CBenchPort {
 
 void BM_RawPtyThroughput(benchmark::State& state)
 {
-    CPtyPair pty;
-    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings{};
-    ::tcgetattr(fd, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(fd, TCSANOW, &settings);
-    MeasureRawReads(state, fd, kBytesPerIteration, [&pty] { return StartWriter(pty); });
-    ::close(fd);
+    MeasureRawPtyThroughput(state, kBytesPerIteration);
 }
 BENCHMARK(BM_RawPtyThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -86,7 +70,7 @@ void BM_SerialReaderThroughput(benchmark::State& state)
         return;
     }
     MeasurePortReads(state, bench.sink, kBytesPerIteration,
-                     [&bench] { return StartWriter(bench.pty); });
+                     [&bench] { return StartPtyWriter(bench.pty, kBytesPerIteration); });
 }
 BENCHMARK(BM_SerialReaderThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 

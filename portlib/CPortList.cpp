@@ -47,6 +47,12 @@ bool CPortList::Refresh()
     // A system that cannot be asked leaves the kernel's devices out; the rest still counts.
     if (!m_source.Enumerate(records))
         records.clear();
+    // A serial console is the system's: opening it as a terminal would talk to the login on it.
+    const std::vector<std::string> consoles = m_source.ActiveConsoles();
+    std::erase_if(records, [&](const CDeviceRecord& record) {
+        return record.kind == EDeviceKind::SerialTty &&
+               std::ranges::find(consoles, record.kernelName) != consoles.end();
+    });
     EnumerateVirtualPorts(ConfiguredVirtualPorts(m_settings), records);
     AddSerialPorts(records);
     Add(LoopbackPortEntry());

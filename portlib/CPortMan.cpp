@@ -147,6 +147,32 @@ void CPortMan::SetState(int state)
     SetStateLocked(state);
 }
 
+CPortManSnapshot CPortMan::GetSnapshot() const
+{
+    std::lock_guard snapshot(m_snapshotLock);
+    return m_snapshot;
+}
+
+void CPortMan::PublishParameters()
+{
+    CPortManLock::CGuard guard(m_lock);
+    PublishState();
+}
+
+void CPortMan::PublishState()
+{
+    m_publishedState = m_state;
+    CPortManSnapshot published{m_state, m_displayName, CDcb::GetStatusText(), m_dcb, m_bAdjustable};
+    std::lock_guard snapshot(m_snapshotLock);
+    m_snapshot = std::move(published);
+}
+
+bool CPortMan::IsMyPort(const std::string& name) const
+{
+    CPortManLock::CGuard guard(m_lock);
+    return IsThisDevice(name);
+}
+
 void CPortMan::SetStateLocked(int state)
 {
     m_state = state;
@@ -243,6 +269,8 @@ bool CPortMan::OpenCurrentLocked()
     if (!opened && m_state == PS_OPEN && !(m_pPort && m_pPort->IsOpen()))
         SetStateLocked(PS_CLOSED);
     m_bRetry = false;
+    // The port object may have changed the adjustability and the names.
+    PublishState();
     return opened;
 }
 

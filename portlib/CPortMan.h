@@ -61,6 +61,16 @@ class CPortMessageReceiver;
 class CSettingsStore;
 class CThreadMan;
 
+// What a manager's parameters and state were at one moment, for readers on the user
+// interface's idle path that must not wait for an open or a device event.
+struct CPortManSnapshot {
+    int m_state = PS_CLOSED;
+    std::string m_displayName;
+    std::string m_statusText;
+    CDcbRecord m_dcb;
+    bool m_bAdjustable = true;
+};
+
 class CPortMan : public CDcb {
 public:
     // Event message of a terminal, and of a spy window's second port.
@@ -103,6 +113,13 @@ public:
     int GetState() const { return m_publishedState.load(); }
     // For the views' own state changes (granting the port to another program).
     void SetState(int state);
+    // The parameters and state as last published; waits for no open.
+    CPortManSnapshot GetSnapshot() const;
+    // Publishes the parameters after the owner changed them under a CFieldsLock.
+    void PublishParameters();
+    // Whether the name (any name of the port list) names this manager's device; while off
+    // line or granted the last port counts too.
+    bool IsMyPort(const std::string& name) const;
 
     // OpenPort with m_displayName, no data callback, the default chunk.
     bool OpenDefault();
@@ -177,7 +194,7 @@ private:
     CPortEventCallback* SetEventCallbackLocked(CPortEventCallback* pCallback);
     bool ApplyTimeoutsLocked();
     void SetStateLocked(int state);
-    void PublishState() { m_publishedState = m_state; }
+    void PublishState();
     // An open, a close or a state change: it ends the reopen retries of a device arrival
     // that runs, which would otherwise undo it.
     void NoteChangeLocked();
@@ -235,6 +252,9 @@ private:
     unsigned m_eventMsg;
     CPortMessageReceiver* m_pReceiver;
     std::atomic<int> m_publishedState{PS_CLOSED};
+    // Held only to copy the snapshot in or out.
+    mutable std::mutex m_snapshotLock;
+    CPortManSnapshot m_snapshot;
     // Counts NoteChangeLocked; the event wakes a retry pause.
     unsigned m_changeCount = 0;
     CEvent m_hChanged;

@@ -253,6 +253,9 @@ inline constexpr unsigned kSettingsNotSaved = 61740;
 // Reports of the terminal views.
 inline constexpr unsigned kFailedToOpenClipboard = 13450;
 inline constexpr unsigned kEnterValidNumber = 13451;
+inline constexpr unsigned kTransmitWriteFailed = 13455;
+inline constexpr unsigned kTransmitOffline = 13456;
+inline constexpr unsigned kTransmitTooBig = 13457;
 
 // The view settings dialogs and their controls.
 inline constexpr unsigned kHostEchoDlg = 200;

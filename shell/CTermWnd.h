@@ -1,5 +1,5 @@
 #pragma once
-// The child frame of a terminal: the line view above the hex view of the same document.
+// The child frame of a terminal: the terminal view above the hex view of the same document.
 
 #include "platform/framework/CMDIChildWnd.h"
 

@@ -13,7 +13,7 @@
 #include "shell/CShutdownSignals.h"
 #include "shell/CTermWnd.h"
 #include "terminal/CTermDoc.h"
-#include "views/CLineView.h"
+#include "views/CTermView.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -48,7 +48,7 @@ bool CTheApp::InitInstance()
 {
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         ResourceIds::kTermResource, [] { return std::make_unique<CTermDoc>(); },
-        [] { return new CTermWnd; }, [] { return new CLineView; }));
+        [] { return new CTermWnd; }, [] { return new CTermView; }));
 
     m_mainFrame = std::make_unique<CMainFrame>();
     if (!m_mainFrame->Create())

@@ -70,8 +70,11 @@ bool CTermDoc::Append(const unsigned char* bytes, int length, TermUnit direction
 {
     // The store takes the bytes under one hold of its lock, however long the block.
     CTermDataBag* bag = Store();
-    return bag && bag->AddBytes(bytes, static_cast<std::uint32_t>(ResolveLength(bytes, length)),
-                                direction);
+    if (!bag)
+        return false;
+    const std::size_t count = ResolveLength(bytes, length);
+    (direction == DIR_RX ? m_rxBytes : m_txBytes).fetch_add(count, std::memory_order_relaxed);
+    return bag->AddBytes(bytes, static_cast<std::uint32_t>(count), direction);
 }
 
 void CTermDoc::RecordTx(const unsigned char* bytes, int length, CView* sender)

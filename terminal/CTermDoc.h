@@ -51,6 +51,10 @@ public:
     // The unit count and trim generation of one moment: what a view keeps between updates.
     CTermDataBag::CUnitMark GetUnitMark() const;
 
+    // Bytes recorded in each direction in the document's life, cleared and trimmed ones included.
+    std::uint64_t GetRxByteCount() const { return m_rxBytes.load(std::memory_order_relaxed); }
+    std::uint64_t GetTxByteCount() const { return m_txBytes.load(std::memory_order_relaxed); }
+
     // Set when the document was filled from a terminal log file: its views start off line.
     bool IsLoadedFromFile() const { return m_bLoadedFromFile; }
     // Set by recording without an immediate update; cleared by the periodic refresh.
@@ -87,4 +91,6 @@ private:
     std::atomic<bool> m_bStarted{false};
     bool m_bLoadedFromFile = false;
     std::atomic<bool> m_bRefreshPending{false};
+    std::atomic<std::uint64_t> m_rxBytes{0};
+    std::atomic<std::uint64_t> m_txBytes{0};
 };

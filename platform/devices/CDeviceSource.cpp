@@ -1,6 +1,8 @@
 // The resolvers from a device path to the node to open, shared by every source.
 #include "platform/devices/CDeviceSource.h"
 
+#include "platform/devices/TtyNodes.h"
+
 #include "platform/devices/CUsbIdentity.h"
 
 #include <cstdlib>
@@ -32,4 +34,9 @@ std::string CDeviceSource::CanonicalNode(const std::string& path)
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                                &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::vector<std::string> CDeviceSource::ActiveConsoles() const
+{
+    return ReadActiveConsoles();
 }

@@ -21,6 +21,8 @@ public:
     // A change stream for one listener; null when the system offers none (LastError()).
     virtual std::unique_ptr<CUeventSource> OpenUevents() = 0;
     virtual int LastError() const = 0;
+    // The kernel names of the active system consoles, which are left out of the ports.
+    virtual std::vector<std::string> ActiveConsoles() const;
 
     // The node to open for a record's device path: a "usb:" identity is looked up among the
     // present devices (also when the device moved to another socket, if it has a serial);

@@ -16,6 +16,8 @@ constexpr const char* kTtyDriversFile = "/proc/tty/drivers";
 // and the master sides of pseudo-terminals.
 constexpr std::string_view kNonPortTypes[] = {"system", "console", "pty:master"};
 
+constexpr const char* kActiveConsolesFile = "/sys/class/tty/console/active";
+
 bool ParseUnsigned(std::string_view text, unsigned& value)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -92,4 +94,22 @@ std::optional<CTtyNodeInfo> InspectTtyNode(const std::string& path)
         return info;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> ParseActiveConsoles(std::string_view text)
+{
+    std::vector<std::string> names;
+    std::istringstream words{std::string(text)};
+    for (std::string name; words >> name;)
+        names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> ReadActiveConsoles()
+{
+    // Missing on systems without sysfs: then no console is known.
+    std::ifstream file(kActiveConsolesFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    return ParseActiveConsoles(text.str());
 }

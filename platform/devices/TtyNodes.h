@@ -18,6 +18,11 @@ struct CTtyDriverRange {
 
 std::vector<CTtyDriverRange> ParseTtyDrivers(std::string_view text);
 
+// The kernel names of the active system consoles ("tty0 ttyS0" in
+// /sys/class/tty/console/active): a serial console is no port for a terminal to open.
+std::vector<std::string> ParseActiveConsoles(std::string_view text);
+std::vector<std::string> ReadActiveConsoles();
+
 struct CTtyNodeInfo {
     std::string driver;
     // The node's device numbers belong to a kernel device in sysfs, which the udev

@@ -3,10 +3,12 @@
 #include "portlib/CPortList.h"
 
 #include "platform/devices/CUdevDeviceSource.h"
+#include "platform/devices/TtyNodes.h"
 #include "platform/settings/CSettingsStore.h"
 #include "tests/support/CTempDir.h"
 #include "tests/support/DeviceOpenWatch.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@ TEST(PortListSystem, ListsThisMachineWithoutOpeningAPort)
 
     // Every tty with a UART or a device behind it, under its kernel name, and the loopback.
     std::size_t ttys = 0;
+    const std::vector<std::string> consoles = ReadActiveConsoles();
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/tty")) {
         const std::string name = entry.path().filename().string();
         std::error_code error;
@@ -56,9 +59,11 @@ TEST(PortListSystem, ListsThisMachineWithoutOpeningAPort)
             std::fclose(file);
         }
         SCOPED_TRACE(name);
-        EXPECT_EQ(list.Contains(name), type != "0\n");
-        ttys += type != "0\n";
-        if (name == "ttyS0" && type != "0\n") {
+        // The active serial console is left out.
+        const bool port = type != "0\n" && !std::ranges::count(consoles, name);
+        EXPECT_EQ(list.Contains(name), port);
+        ttys += port;
+        if (name == "ttyS0" && port) {
             EXPECT_TRUE(list.SameEntry("COM1", "ttyS0"));
         }
     }

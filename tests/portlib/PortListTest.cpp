@@ -4,6 +4,7 @@
 #include "portlib/CPortList.h"
 
 #include "platform/devices/DeviceText.h"
+#include "platform/devices/TtyNodes.h"
 #include "platform/devices/VirtualPorts.h"
 #include "platform/hid/CHidOpener.h"
 #include "platform/settings/CSettingsStore.h"
@@ -530,3 +531,22 @@ TEST_F(PortListTest, RefreshAndLookupsOnTwoThreads)
     EXPECT_TRUE(m_list.Contains("extra99"));
     EXPECT_EQ(m_list.PortNameOf("TTYS7"), "ttyS7");
 }
+
+namespace {
+
+TEST_F(PortListTest, TheActiveSerialConsoleIsNoPort)
+{
+    EXPECT_EQ(ParseActiveConsoles("tty0 ttyS0\n"), (std::vector<std::string>{"tty0", "ttyS0"}));
+    m_source.SetDevices({
+        CFakeDeviceSource::SerialTty("ttyS0", "serial8250"),
+        CFakeDeviceSource::SerialTty("ttyS1", "serial8250"),
+    });
+    m_source.SetActiveConsoles({"tty0", "ttyS0"});
+    m_list.Refresh();
+    EXPECT_FALSE(m_list.Contains("ttyS0"));
+    EXPECT_FALSE(m_list.Contains("COM1"));
+    EXPECT_TRUE(m_list.Contains("ttyS1"));
+    EXPECT_TRUE(m_list.SameEntry("COM2", "ttyS1"));
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "shell/CMainFrame.h"
+#include "tests/shell/LoopbackPreset.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -32,11 +33,6 @@ std::map<unsigned, std::string> DisabledCommands()
     std::map<unsigned, std::string> reasons = {
         {kCmdFileNew, "by design: new terminals come from the Tools bar"},
         {kCmdFilePrintSetup, "built with the application start-up"},
-        {kCmdTransmitFileBinary, "built with the terminal view's data flow"},
-        {kCmdTransmitFileTranslated, "built with the terminal view's data flow"},
-        {kCmdEchoMode, "built with the terminal view's data flow"},
-        {kCmdHostEcho, "built with the terminal view's data flow"},
-        {kCmdConfigureHostEcho, "built with the terminal view's data flow"},
         {kCmdEditCut, "by design: recorded traffic is not edited"},
         {kCmdEditUndo, "by design: recorded traffic is not edited"},
         {kCmdMask7Bit, "by design: the display-format dialog sets it for a view"},
@@ -56,19 +52,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdCommandCenter, "built with the command center"},
         {kCmdWriteCmdCenterEntry, "by design: the command center's own buttons do it"},
         {kCmdReadCmdCenterEntry, "by design: the command center's own buttons do it"},
-        {kCmdPortOptions, "built with the terminal view's port commands"},
-        {kCmdSelectPort, "built with the terminal view's port commands"},
-        {kCmdOfflineMode, "built with the terminal view's port commands"},
-        {kCmdReconnect, "built with the terminal view's port commands"},
-        {kCmdToggleRts, "built with the terminal view's port commands"},
-        {kCmdToggleDtr, "built with the terminal view's port commands"},
-        {kCmdBaud9600, "built with the terminal view's port commands"},
-        {kCmdBaud19200, "built with the terminal view's port commands"},
-        {kCmdBaud38400, "built with the terminal view's port commands"},
-        {kCmdBaud57600, "built with the terminal view's port commands"},
-        {kCmdBaud115200, "built with the terminal view's port commands"},
-        {kCmdFormat8N1, "built with the terminal view's port commands"},
-        {kCmdFormat7E2, "built with the terminal view's port commands"},
         {kCmdWindowArrange, "by design: the MDI area arranges minimised windows itself"},
         {kCmdHelpIndex, "by design: Kob3 has no help files"},
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
@@ -76,8 +59,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdHelp, "by design: Kob3 has no help files"},
         {kCmdNewSpyWindow, "built with the spy window"},
     };
-    for (unsigned id = kCmdComPortFirst; id <= kCmdComPortLast; ++id)
-        reasons[id] = "built with the terminal view's port commands";
     for (unsigned id = kCmdSendStringFirst; id <= kCmdSendStringLast; ++id)
         reasons[id] = "built with the string bar";
     return reasons;
@@ -136,9 +117,7 @@ class CommandTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CSettingsStore& settings = UserSettings();
-        ASSERT_TRUE(settings.WriteString("TermView", "SymbolicLink", kLoopbackDevicePath));
-        ASSERT_TRUE(settings.WriteString("TermView", "DisplayName", "Loopback"));
+        PresetLoopbackPort();
         ASSERT_TRUE(m_app.InitInstance());
         m_frame = m_app.GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));

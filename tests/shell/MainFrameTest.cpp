@@ -9,7 +9,8 @@
 #include "shell/CMainFrame.h"
 #include "terminal/CTermDoc.h"
 #include "views/CHexView.h"
-#include "views/CLineView.h"
+#include "views/CTermView.h"
+#include "tests/shell/LoopbackPreset.h"
 #include "tests/support/CTempDir.h"
 
 #include <QMdiArea>
@@ -26,6 +27,7 @@ using namespace ResourceIds;
 
 TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
 {
+    PresetLoopbackPort();
     CTheApp app;
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.GetMainFrame();
@@ -36,8 +38,8 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     ASSERT_EQ(children.size(), 1);
     auto* child = qobject_cast<CMDIChildWnd*>(children.front());
     ASSERT_NE(child, nullptr);
-    // The line view above the hex view of the same document; the line view is active.
-    auto* view = qobject_cast<CLineView*>(child->GetActiveView());
+    // The terminal view above the hex view of the same document; the terminal view is active.
+    auto* view = qobject_cast<CTermView*>(child->GetActiveView());
     ASSERT_NE(view, nullptr);
     CTermDoc* document = view->GetDocument();
     ASSERT_EQ(document->GetViews().size(), 2u);

@@ -8,6 +8,7 @@
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/settings/SettingsPaths.h"
 #include "shell/CMainFrame.h"
+#include "tests/shell/LoopbackPreset.h"
 #include "tests/support/CTempDir.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,7 @@ TEST(ShutdownTest, TerminationSignalsCloseTheFrameAndTheSettingsAreSaved)
         // What the program found is given back when it ends.
         ::signal(signalNumber, SIG_IGN);
         {
+            PresetLoopbackPort();
             CBoxAnswers boxes;
             CTheApp app;
             ASSERT_TRUE(app.InitInstance());
@@ -89,6 +91,7 @@ TEST(ShutdownTest, SettingsThatCannotBeWrittenAreReportedAndFailTheExit)
     const std::string original = UserSettings().FilePath();
     CBoxAnswers boxes;
     {
+        PresetLoopbackPort();
         CTheApp app;
         ASSERT_TRUE(app.InitInstance());
         ASSERT_TRUE(app.GetMainFrame()->close());

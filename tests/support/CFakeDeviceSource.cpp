@@ -14,6 +14,7 @@ class CFakeUeventStream;
 struct CFakeDeviceSource::CState {
     mutable std::mutex mutex;
     std::vector<CRawDevice> devices;
+    std::vector<std::string> consoles;
     std::vector<CFakeUeventStream*> streams;
     int enumerationError = 0;
     int ueventError = 0;
@@ -290,4 +291,16 @@ CRawDevice CFakeDeviceSource::UsbBulkInterface(const CFakeUsb& usb,
     raw.usbInterface["bInterfaceProtocol"] = "00";
     raw.endpoints = {{"Bulk", "in", "81"}, {"Bulk", "out", "02"}, {"Interrupt", "in", "83"}};
     return raw;
+}
+
+std::vector<std::string> CFakeDeviceSource::ActiveConsoles() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->consoles;
+}
+
+void CFakeDeviceSource::SetActiveConsoles(std::vector<std::string> names)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->consoles = std::move(names);
 }

@@ -32,6 +32,9 @@ public:
     bool Enumerate(std::vector<CDeviceRecord>& records) override;
     std::unique_ptr<CUeventSource> OpenUevents() override;
     int LastError() const override;
+    // None unless the test names some.
+    std::vector<std::string> ActiveConsoles() const override;
+    void SetActiveConsoles(std::vector<std::string> names);
 
     // Replaces the table; no events.
     void SetDevices(std::vector<CRawDevice> devices);

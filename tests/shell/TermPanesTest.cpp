@@ -1,0 +1,151 @@
+// The port panes of the status bar and the port buttons, read from the running program's
+// frame: the terminal's port is a pseudo-terminal named COM5 in the settings.
+#include "shell/CTheApp.h"
+
+#include "platform/framework/CStatusBar.h"
+#include "platform/settings/SettingsPaths.h"
+#include "platform/serial/CommEvents.h"
+#include "portdialogs/CPortManGui.h"
+#include "portlib/CPortList.h"
+#include "resources/ResourceIds.h"
+#include "shell/CMainFrame.h"
+#include "tests/support/CFakeSerialDevice.h"
+#include "tests/support/CPtyPair.h"
+#include "views/CTermView.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace ResourceIds;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class TermPanesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CSettingsStore& settings = UserSettings();
+        ASSERT_TRUE(settings.WriteString("ComPorts", "COM5", m_pty.SlavePath()));
+        ASSERT_TRUE(settings.WriteString("TermView", "SymbolicLink", m_pty.SlavePath()));
+        ASSERT_TRUE(settings.WriteString("TermView", "DisplayName", m_pty.SlavePath()));
+        ThePortList().Refresh();
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = m_app.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));
+        m_view = qobject_cast<CTermView*>(m_frame->GetActiveView());
+        ASSERT_NE(m_view, nullptr);
+        m_frame->UpdateCommandStates();
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->close();
+        m_app.ExitInstance();
+        UserSettings().DeleteSection("ComPorts");
+        UserSettings().DeleteSection("TermView");
+    }
+
+    QString Pane(unsigned id) const
+    {
+        const CStatusBar* bar = m_frame->GetStatusBar();
+        return bar->GetPaneText(bar->CommandToIndex(id));
+    }
+    std::uint32_t PaneColor(unsigned id) const
+    {
+        const CStatusBar* bar = m_frame->GetStatusBar();
+        return bar->GetPaneTextColor(bar->CommandToIndex(id));
+    }
+    void SetParameters(const std::function<void(CDcbRecord&)>& change)
+    {
+        CPortManGui& manager = m_view->GetPortMan();
+        {
+            CPortMan::CFieldsLock lock(manager);
+            change(manager.m_dcb);
+        }
+        manager.PublishParameters();
+    }
+
+    CFakeSerialDeviceScope m_fake;
+    CPtyPair m_pty;
+    CTheApp m_app;
+    CMainFrame* m_frame = nullptr;
+    CTermView* m_view = nullptr;
+};
+
+TEST_F(TermPanesTest, TheButtonOfThePortInUseTogglesOffLineAndBack)
+{
+    const unsigned com5 = kCmdComPortFirst + 4;
+    EXPECT_TRUE(m_frame->QueryCommandState(com5).IsEnabled());
+    EXPECT_EQ(m_frame->QueryCommandState(com5).GetCheck(), 1);
+    EXPECT_FALSE(m_frame->QueryCommandState(kCmdComPortFirst + 5).IsEnabled());
+    const QString shown = Pane(kPanePort);
+    EXPECT_NE(shown, QStringLiteral("COM5"));
+
+    ASSERT_TRUE(m_frame->ExecuteCommand(com5));
+    m_frame->UpdateCommandStates();
+    EXPECT_TRUE(m_view->IsOffline());
+    EXPECT_EQ(Pane(kPanePort), QStringLiteral("OffLine"));
+    EXPECT_EQ(m_frame->QueryCommandState(com5).GetCheck(), 0);
+
+    ASSERT_TRUE(m_frame->ExecuteCommand(com5));
+    m_frame->UpdateCommandStates();
+    EXPECT_FALSE(m_view->IsOffline());
+    EXPECT_EQ(Pane(kPanePort), shown);
+}
+
+TEST_F(TermPanesTest, TheFlowPaneFollowsCtsWithoutOtherInput)
+{
+    m_fake.State().SetKernelWait(true);
+    m_fake.State().SetModemStatus(0);
+    SetParameters([](CDcbRecord& dcb) {
+        dcb.flags |= kDcbOutxCtsFlow;
+        dcb.SetRtsControl(kLineControlHandshake);
+    });
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdReconnect));
+    m_frame->UpdateCommandStates();
+    EXPECT_EQ(Pane(kPaneFlowControl), QStringLiteral(" Rts/Cts !!!"));
+    EXPECT_EQ(PaneColor(kPaneFlowControl), 0x0000FFu);
+    EXPECT_EQ(Pane(kPaneCts), QStringLiteral("CTS"));
+    EXPECT_EQ(PaneColor(kPaneCts), CCmdUI::kGrayTextColor);
+    EXPECT_FALSE(m_frame->QueryCommandState(kCmdToggleRts).IsEnabled());
+
+    ASSERT_TRUE(m_fake.State().WaitForLineWait(5000));
+    m_fake.State().SetModemStatus(kMsCtsOn);
+    EXPECT_TRUE(WaitFor([&] { return Pane(kPaneFlowControl) == QStringLiteral(" Rts/Cts"); }));
+    EXPECT_NE(PaneColor(kPaneFlowControl), 0x0000FFu);
+    EXPECT_EQ(PaneColor(kPaneCts), CCmdUI::kButtonTextColor);
+}
+
+TEST_F(TermPanesTest, RtsAndDtrToggleOnlyWhenTheyAreEnabledOutputs)
+{
+    SetParameters([](CDcbRecord& dcb) {
+        dcb.SetRtsControl(kLineControlOn);
+        dcb.SetDtrControl(kLineControlOn);
+    });
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdReconnect));
+    EXPECT_TRUE(WaitFor([&] { return m_fake.State().IsRtsOn() && m_fake.State().IsDtrOn(); }));
+    EXPECT_EQ(m_frame->QueryCommandState(kCmdToggleRts).GetCheck(), 1);
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdToggleRts));
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdToggleDtr));
+    EXPECT_FALSE(m_fake.State().IsRtsOn());
+    EXPECT_FALSE(m_fake.State().IsDtrOn());
+    EXPECT_EQ(m_frame->QueryCommandState(kCmdToggleRts).GetCheck(), 0);
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdToggleRts));
+    EXPECT_TRUE(m_fake.State().IsRtsOn());
+}
+
+} // namespace
