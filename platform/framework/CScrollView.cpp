@@ -44,10 +44,11 @@ void CScrollView::resizeEvent(QResizeEvent* event)
     UpdateBars();
 }
 
-void CScrollView::scrollContentsBy(int, int)
+void CScrollView::scrollContentsBy(int dx, int dy)
 {
-    // Everything moves, so the whole client area is drawn again at once.
-    viewport()->update();
+    // The pixels that stay visible move in the backing store and only the uncovered strip is
+    // drawn again: a view that follows a stream scrolls on every update.
+    viewport()->scroll(dx, dy);
 }
 
 void CScrollView::UpdateBars()
