@@ -11,6 +11,7 @@
 #include "shell/CMainFrame.h"
 #include "tests/support/CFakeSerialDevice.h"
 #include "tests/support/CPtyPair.h"
+#include "tests/support/GuiWait.h"
 #include "views/CTermView.h"
 
 #include <QTest>
@@ -21,18 +22,6 @@
 namespace {
 
 using namespace ResourceIds;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 class TermPanesTest : public ::testing::Test {
 protected:
@@ -125,7 +114,7 @@ TEST_F(TermPanesTest, TheFlowPaneFollowsCtsWithoutOtherInput)
 
     ASSERT_TRUE(m_fake.State().WaitForLineWait(5000));
     m_fake.State().SetModemStatus(kMsCtsOn);
-    EXPECT_TRUE(WaitFor([&] { return Pane(kPaneFlowControl) == QStringLiteral(" Rts/Cts"); }));
+    EXPECT_TRUE(WaitUntil([&] { return Pane(kPaneFlowControl) == QStringLiteral(" Rts/Cts"); }));
     EXPECT_NE(PaneColor(kPaneFlowControl), 0x0000FFu);
     EXPECT_EQ(PaneColor(kPaneCts), CCmdUI::kButtonTextColor);
 }
@@ -137,7 +126,7 @@ TEST_F(TermPanesTest, RtsAndDtrToggleOnlyWhenTheyAreEnabledOutputs)
         dcb.SetDtrControl(kLineControlOn);
     });
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdReconnect));
-    EXPECT_TRUE(WaitFor([&] { return m_fake.State().IsRtsOn() && m_fake.State().IsDtrOn(); }));
+    EXPECT_TRUE(WaitUntil([&] { return m_fake.State().IsRtsOn() && m_fake.State().IsDtrOn(); }));
     EXPECT_EQ(m_frame->QueryCommandState(kCmdToggleRts).GetCheck(), 1);
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdToggleRts));
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdToggleDtr));

@@ -49,13 +49,13 @@ TEST_F(TermViewTest, ATerminalWhoseDeviceLeavesAndReturnsBehindItsLinkReconnects
     ASSERT_FALSE(m_view->IsOffline());
 
     std::filesystem::remove(link);
-    EXPECT_TRUE(WaitFor([&] { return m_view->IsOffline(); }));
+    EXPECT_TRUE(WaitUntil([&] { return m_view->IsOffline(); }));
     CPtyPair next;
     std::filesystem::create_symlink(next.SlavePath(), link);
-    EXPECT_TRUE(WaitFor([&] { return !m_view->IsOffline(); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return !m_view->IsOffline(); }, 15000));
     EXPECT_TRUE(m_view->IsConfigured());
     ASSERT_TRUE(next.MasterWrite("back"));
-    EXPECT_TRUE(WaitFor([&] { return StoredBytes(DIR_RX) == "back"; }));
+    EXPECT_TRUE(WaitUntil([&] { return StoredBytes(DIR_RX) == "back"; }));
 }
 
 TEST_F(TermViewTest, ALogFilesTerminalNeitherReadsNorWritesTheDevice)
@@ -91,7 +91,7 @@ TEST_F(TermViewTest, APortThatDoesNotOpenBringsUpThePortOptionsAndIsABadConfigur
     });
     OpenViews(missing);
     EXPECT_FALSE(m_view->IsConfigured());
-    EXPECT_TRUE(WaitFor([&] { return script.AllDone(); }));
+    EXPECT_TRUE(WaitUntil([&] { return script.AllDone(); }));
     EXPECT_TRUE(shown);
     const CCmdUI port = Query(*m_view, kPanePort);
     EXPECT_EQ(port.GetText(), m_view->GetPortMan().GetSnapshot().m_displayName);
@@ -124,7 +124,7 @@ TEST_F(TermViewTest, OfflineAndReconnectFollowTheCommandsAndBaudRatesWaitOffLine
     EXPECT_EQ(Query(*m_view, kCmdBaud115200).GetCheck(), 1);
     EXPECT_EQ(Query(*m_view, kCmdBaud9600).GetCheck(), 0);
     ASSERT_TRUE(m_pty.MasterWrite("on"));
-    EXPECT_TRUE(WaitFor([&] { return StoredBytes(DIR_RX) == "on"; }));
+    EXPECT_TRUE(WaitUntil([&] { return StoredBytes(DIR_RX) == "on"; }));
 
     // Both line-format marks test each value: 8 data bits with even parity checks both.
     {

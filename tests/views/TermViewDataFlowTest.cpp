@@ -83,7 +83,7 @@ TEST_F(TermViewTest, BurstsFromAPtyAndTheLoopbackReachTheStoreCompleteAndInOrder
         OpenViews();
         ASSERT_TRUE(m_view->IsConfigured());
         std::thread writer([&] { m_pty.MasterWrite(burst); });
-        EXPECT_TRUE(WaitFor([&] { return m_doc->GetRxByteCount() >= burst.size(); }, 60000));
+        EXPECT_TRUE(WaitUntil([&] { return m_doc->GetRxByteCount() >= burst.size(); }, 60000));
         writer.join();
         EXPECT_EQ(m_doc->GetRxByteCount(), burst.size());
         EXPECT_EQ(m_doc->GetTxByteCount(), 0u);
@@ -102,7 +102,7 @@ TEST_F(TermViewTest, BurstsFromAPtyAndTheLoopbackReachTheStoreCompleteAndInOrder
                 ASSERT_TRUE(manager.Write(Bytes(burst) + at, static_cast<int>(std::min<std::size_t>(
                                                                  4096, burst.size() - at))));
         });
-        EXPECT_TRUE(WaitFor([&] { return m_doc->GetRxByteCount() >= burst.size(); }, 60000));
+        EXPECT_TRUE(WaitUntil([&] { return m_doc->GetRxByteCount() >= burst.size(); }, 60000));
         sender.join();
         EXPECT_EQ(m_doc->GetRxByteCount(), burst.size());
         ExpectKeptTail(StoredBytes(DIR_RX), burst);
@@ -140,7 +140,7 @@ TEST_F(TermViewTest, TheReaderNeverWaitsForTheUserInterface)
         handledInTime = handled.load();
         m_pty.MasterWrite(burst.substr(burst.size() / 2));
     });
-    EXPECT_TRUE(WaitFor([&] { return m_doc->GetRxByteCount() >= 2 * burst.size(); }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return m_doc->GetRxByteCount() >= 2 * burst.size(); }, 30000));
     ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(handledInTime);
 }
@@ -278,12 +278,12 @@ TEST_F(TermViewTest, FilesGoOutUnchangedOrTranslatedUpToTheirFirstZero)
     OpenViews();
     ASSERT_TRUE(m_view->TransmitFileBinary(binary));
     EXPECT_TRUE(FarEnd(everyByte.size(), 5000) == everyByte);
-    EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !m_view->GetTransmitter().IsRunning(); }));
     ASSERT_TRUE(m_view->TransmitFileTranslated(text));
     EXPECT_EQ(FarEnd(5, 2000), "AT\rA\n");
-    EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !m_view->GetTransmitter().IsRunning(); }));
     EXPECT_EQ(FarEnd(1, 200), "") << "more than the bytes before the zero went out";
-    EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !m_view->GetTransmitter().IsRunning(); }));
     EXPECT_TRUE(StoredBytes(DIR_TX) == everyByte + "AT\rA\n");
 }
 
@@ -337,11 +337,11 @@ TEST_F(TermViewTest, ATransferStopsWithAMessageWhenTheDeviceLeaves)
         while (!leave)
             taken += m_pty.MasterRead(4096, 5).size();
     });
-    EXPECT_TRUE(WaitFor([&] { return taken >= 1000; }));
+    EXPECT_TRUE(WaitUntil([&] { return taken >= 1000; }));
     leave = true;
     device.join();
     m_pty.CloseMaster();
-    EXPECT_TRUE(WaitFor([&] { return !m_view->GetTransmitter().IsRunning(); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return !m_view->GetTransmitter().IsRunning(); }, 20000));
     ASSERT_EQ(boxes.Asked().size(), 1u);
     EXPECT_NE(boxes.Asked().front().text.find("stopped"), std::string::npos);
     EXPECT_LT(m_view->GetTransmitter().GetBytesSent(), 8U << 20);

@@ -8,18 +8,6 @@
 
 #include <vector>
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 TermViewTest::TermViewTest()
 {
     UserSettings().DeleteSection(CLineView::kTermViewSection);

@@ -7,13 +7,13 @@
 #include "views/CHexView.h"
 #include "views/CTermView.h"
 
+#include "tests/support/GuiWait.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 class TermViewTest : public ::testing::Test {
 protected:

@@ -5,21 +5,8 @@
 #include "views/CViewColors.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTest>
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 CMessageBoxLog::CMessageBoxLog()
     : m_previous(CMessageBox::SetResponder([this](const std::string& text, unsigned) {

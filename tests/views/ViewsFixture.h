@@ -11,15 +11,14 @@
 #include <QImage>
 #include <QString>
 
+#include "tests/support/GuiWait.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Runs the event loop until the condition holds or the time is up; the condition's value.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Answers every message box with OK while it lives, and keeps their texts.
 class CMessageBoxLog {
