@@ -31,7 +31,8 @@ constexpr std::size_t kBytesPerIteration = 8 << 20;
 
 // A terminal frame's two views in a splitter, on a pseudo-terminal.
 struct CTerminal {
-    CTerminal()
+    // With lines, the store holds that many lines of text when the measurement starts.
+    explicit CTerminal(int lines = 0)
     {
         CSettingsStore& settings = UserSettings();
         settings.WriteString(CLineView::kTermViewSection, "SymbolicLink", pty.SlavePath());
@@ -48,6 +49,12 @@ struct CTerminal {
         splitter.show();
         view->OnInitialUpdate();
         hex->OnInitialUpdate();
+        // After the initial update, which empties the store of a new terminal.
+        const std::string line = std::string(114, 'p') + "\n";
+        for (int i = 0; i < lines; ++i)
+            view->OnRxData(reinterpret_cast<const unsigned char*>(line.data()),
+                           static_cast<int>(line.size()));
+        start = doc.GetRxByteCount();
     }
     ~CTerminal()
     {
@@ -158,10 +165,11 @@ long CpuMicroseconds()
 }
 
 // 115200 baud, 8N1: 11520 bytes a second, sent as a UART driver hands them on, every 10 ms.
+// Argument: the lines the store holds already, as after a while of following.
 void BM_Terminal115200Baud(benchmark::State& state)
 {
     using namespace std::chrono;
-    CTerminal terminal;
+    CTerminal terminal(static_cast<int>(state.range(0)));
     constexpr std::size_t kBytesPerTick = 115;
     const std::string chunk = std::string(kBytesPerTick - 1, 'u') + "\n";
     long cpu = 0;
@@ -189,6 +197,11 @@ void BM_Terminal115200Baud(benchmark::State& state)
     state.counters["cpu_percent_of_core"] =
         100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
 }
-BENCHMARK(BM_Terminal115200Baud)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Terminal115200Baud)
+    ->Arg(0)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

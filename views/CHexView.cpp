@@ -133,6 +133,7 @@ void CHexView::OnUpdate(CView* sender, std::intptr_t hint, CObject* hintObject)
 
 void CHexView::OnDataChanged()
 {
+    const CBarChanges barChanges(*this);
     // One reading of the store for the comparison and for what is seen from now on.
     const CTermDataBag::CUnitMark seen = m_unitsSeen;
     const CTermDataBag::CUnitMark mark = GetDocument()->GetUnitMark();

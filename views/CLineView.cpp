@@ -179,6 +179,7 @@ void CLineView::OnUpdate(CView* sender, std::intptr_t, CObject*)
     const CTermDoc* document = GetDocument();
     if (sender == this || !document)
         return;
+    const CBarChanges barChanges(*this);
     const CTermDataBag::CUnitMark mark = document->GetUnitMark();
     const std::uint32_t lineCount = document->GetLineCount();
     if (mark.trimGeneration != m_unitsSeen.trimGeneration || mark.unitCount < m_unitsSeen.unitCount)

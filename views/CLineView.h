@@ -27,9 +27,10 @@ public:
     static constexpr std::string_view kTermViewSection = "TermView";
     // Longer lines are shown cut after this many units.
     static constexpr std::uint32_t kMaxLineUnits = 5000;
-    // Under a flood of data the views are brought up to date at most this often; data after a
-    // quiet spell shows at once.
-    static constexpr int kMinUpdateIntervalMs = 20;
+    // Under a flood of data the views are brought up to date at most this often (25 times a
+    // second reads as smooth scrolling, and each update repaints the scroll bars and the new
+    // band of both views); data after a quiet spell shows at once.
+    static constexpr int kMinUpdateIntervalMs = 40;
 
     // Reads the colours and display settings of the section.
     explicit CLineView(std::string_view settingsSection = kTermViewSection,

@@ -1,11 +1,99 @@
 // Scroll sizes and positions on the scroll area's bars.
 #include "platform/framework/CScrollView.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 
-CScrollView::CScrollView(QWidget* parent) : CView(parent) {}
+namespace {
+
+// A scroll bar that repaints on a new range, page or value only when its picture changes: a
+// view that follows a stream sets its bars on every update, and in a long document the
+// slider mostly stays on the same pixels, while drawing a styled bar costs more than drawing
+// the new lines. While held, changes only collect, so that a range that grows and a value
+// that follows it to the end count as one change.
+class CQuietScrollBar : public QScrollBar {
+public:
+    CQuietScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
+    {}
+
+    void Hold() { ++m_holds; }
+    void Release()
+    {
+        if (--m_holds == 0 && CurrentLook() != m_painted)
+            update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        // A transient bar shows itself on every change.
+        if (change == SliderOrientationChange ||
+            style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (m_holds == 0 && CurrentLook() != m_painted)
+            update();
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_painted = CurrentLook();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // What a style draws from the range and the value: the slider, whether the bar can move
+    // at all, and whether it can still move towards each end.
+    struct CLook {
+        QRect m_slider;
+        bool m_bMovable = false;
+        bool m_bAtMinimum = false;
+        bool m_bAtMaximum = false;
+        bool operator==(const CLook&) const = default;
+    };
+
+    CLook CurrentLook() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                minimum() < maximum(), value() == minimum(), value() == maximum()};
+    }
+
+    CLook m_painted;
+    int m_holds = 0;
+};
+
+CQuietScrollBar* QuietBar(QScrollBar* bar)
+{
+    return static_cast<CQuietScrollBar*>(bar);
+}
+
+} // namespace
+
+CScrollView::CScrollView(QWidget* parent) : CView(parent)
+{
+    setHorizontalScrollBar(new CQuietScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new CQuietScrollBar(Qt::Vertical, this));
+}
+
+CScrollView::CBarChanges::CBarChanges(CScrollView& view) : m_view(view)
+{
+    QuietBar(m_view.horizontalScrollBar())->Hold();
+    QuietBar(m_view.verticalScrollBar())->Hold();
+}
+
+CScrollView::CBarChanges::~CBarChanges()
+{
+    QuietBar(m_view.horizontalScrollBar())->Release();
+    QuietBar(m_view.verticalScrollBar())->Release();
+}
 
 void CScrollView::SetScrollSizes(QSize total, QSize page, QSize line)
 {

@@ -15,6 +15,19 @@ class CScrollView : public CView {
     Q_OBJECT
 
 public:
+    // While one lives, the scroll sizes and the position may change in several steps and the
+    // bars repaint once at its end, if their picture changed.
+    class CBarChanges {
+    public:
+        explicit CBarChanges(CScrollView& view);
+        ~CBarChanges();
+        CBarChanges(const CBarChanges&) = delete;
+        CBarChanges& operator=(const CBarChanges&) = delete;
+
+    private:
+        CScrollView& m_view;
+    };
+
     explicit CScrollView(QWidget* parent = nullptr);
 
     // Total is the document area; page and line are the steps of a page and a line request.
