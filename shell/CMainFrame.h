@@ -12,4 +12,11 @@ public:
 
     // Menus, accelerators, status bar and tool bars; false when a resource is missing.
     bool Create();
+
+    // A spy window hides the string bar; the user's choice of the bar stays as it is.
+    void SetSpyMode(bool spyMode) { m_spyMode = spyMode; }
+    bool IsSpyMode() const { return m_spyMode; }
+
+private:
+    bool m_spyMode = false;
 };

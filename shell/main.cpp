@@ -10,8 +10,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kob3"));
 
     CTheApp app;
-    if (!app.InitInstance())
-        return 1;
+    if (!app.InitInstance(QApplication::arguments().mid(1)))
+        return app.GetStartExitCode();
     QApplication::exec();
     return app.ExitInstance();
 }

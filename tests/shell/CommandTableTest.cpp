@@ -57,7 +57,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
         {kCmdContextHelp, "by design: Kob3 has no help files"},
         {kCmdHelp, "by design: Kob3 has no help files"},
-        {kCmdNewSpyWindow, "built with the spy window"},
     };
     for (unsigned id = kCmdSendStringFirst; id <= kCmdSendStringLast; ++id)
         reasons[id] = "built with the string bar";
