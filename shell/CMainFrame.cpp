@@ -1,12 +1,34 @@
 // The main window, built from the frame resources.
 #include "shell/CMainFrame.h"
 
+#include "platform/framework/CCmdUI.h"
+#include "platform/framework/CStatusBar.h"
+#include "platform/settings/SettingsPaths.h"
 #include "resources/FrameResources.h"
 #include "resources/ResourceIds.h"
+#include "shell/WindowPlacement.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QDataStream>
+#include <QIODevice>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace {
 
 using namespace ResourceIds;
+
+constexpr std::string_view kSettingsSection = "Settings";
+constexpr std::string_view kWindowPosEntry = "WindowPos";
+constexpr std::string_view kStringBarEntry = "StringBar";
+constexpr std::string_view kLookEntry = "Look";
+constexpr std::string_view kBarStateEntry = "BarState";
+
+// Raised when the layout of the bars changes, so that an older layout is left alone.
+constexpr int kBarStateVersion = 1;
+constexpr quint32 kBarStateMagic = 0x4B6F6233; // "Kob3"
 
 // The prompt pane, then the panes that the active terminal fills.
 constexpr unsigned kStatusPanes[] = {
@@ -26,24 +48,105 @@ constexpr CToolBarLayout kToolBars[] = {
     {kToolsBar, kToolsBarTitle, kMainFrameResource},
 };
 
+QString StyleOfLook(int look)
+{
+    return look == CMainFrame::kLookXp ? QStringLiteral("Windows") : QStringLiteral("Fusion");
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : CMDIFrameWnd(parent)
 {
     setObjectName(QStringLiteral("MainFrame"));
     resize(900, 600);
+    setDockOptions(dockOptions() | QMainWindow::AllowNestedDocks);
+
+    MapCommand(kCmdViewStringBar, [this] { m_stringBarWanted = !m_stringBarWanted; });
+    MapUpdate(kCmdViewStringBar, [this](CCmdUI& ui) { ui.SetCheck(IsStringBarShown()); });
+    MapCommand(kCmdLookXp, [this] { SetLook(kLookXp); });
+    MapUpdate(kCmdLookXp, [this](CCmdUI& ui) { ui.SetCheck(m_look == kLookXp); });
+    MapCommand(kCmdLook2003, [this] { SetLook(kLook2003); });
+    MapUpdate(kCmdLook2003, [this](CCmdUI& ui) { ui.SetCheck(m_look == kLook2003); });
 }
 
 bool CMainFrame::Create()
 {
     if (!LoadFrame(kMainFrameResource))
         return false;
+    CSettingsStore& settings = UserSettings();
+    if (const auto placement =
+            ParsePlacement(settings.GetString(kSettingsSection, kWindowPosEntry)))
+        ApplyPlacement(*this, *placement);
     CreateStatusBar(kStatusPanes);
+    m_stringBarWanted = settings.GetInt(kSettingsSection, kStringBarEntry, 1) != 0;
     for (const CToolBarLayout& bar : kToolBars) {
         const auto buttons = FindToolBarResource(bar.m_resourceId);
         if (buttons.empty())
             return false;
         CreateToolBar(bar.m_barId, bar.m_titleId, buttons);
     }
+    RestoreBarState(settings.GetString(kSettingsSection, kBarStateEntry));
+    const int look = settings.GetInt(kSettingsSection, kLookEntry, kLook2003);
+    SetLook(look == kLookXp ? kLookXp : kLook2003);
     return true;
+}
+
+void CMainFrame::SetSpyMode(bool spyMode)
+{
+    m_spyMode = spyMode;
+}
+
+void CMainFrame::SetLook(int look)
+{
+    m_look = look;
+    if (QStyle* style = QStyleFactory::create(StyleOfLook(look)))
+        QApplication::setStyle(style);
+}
+
+std::string CMainFrame::SaveBarState() const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << kBarStateMagic << qint32(kBarStateVersion)
+           << bool(GetStatusBar() && !GetStatusBar()->isHidden()) << saveState(kBarStateVersion);
+    return bytes.toBase64().toStdString();
+}
+
+bool CMainFrame::RestoreBarState(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    QDataStream stream(*decoded);
+    quint32 magic = 0;
+    qint32 version = 0;
+    bool statusBarShown = true;
+    QByteArray state;
+    stream >> magic >> version >> statusBarShown >> state;
+    if (stream.status() != QDataStream::Ok || magic != kBarStateMagic ||
+        version != kBarStateVersion || !restoreState(state, kBarStateVersion))
+        return false;
+    if (GetStatusBar())
+        GetStatusBar()->setVisible(statusBarShown);
+    return true;
+}
+
+void CMainFrame::StoreSettings()
+{
+    CSettingsStore& settings = UserSettings();
+    settings.WriteString(kSettingsSection, kBarStateEntry, SaveBarState());
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    settings.WriteString(kSettingsSection, kWindowPosEntry,
+                         FormatPlacement(PlacementOf(*this, normal)));
+    settings.WriteInt(kSettingsSection, kStringBarEntry, m_stringBarWanted ? 1 : 0);
+    settings.WriteInt(kSettingsSection, kLookEntry, m_look);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    StoreSettings();
+    CMDIFrameWnd::closeEvent(event);
 }

@@ -5,4 +5,7 @@
 
 class CSpyWnd : public CTermWnd {
     Q_OBJECT
+
+public:
+    CSpyWnd() : CTermWnd("SpyView") {}
 };

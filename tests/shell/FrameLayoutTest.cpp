@@ -1,0 +1,187 @@
+// The frames' layout across runs: first-run defaults, everything the user changes coming back
+// at the next start, and damaged settings falling back to the defaults.
+#include "shell/CTheApp.h"
+
+#include "platform/framework/CStatusBar.h"
+#include "platform/settings/SettingsPaths.h"
+#include "resources/ResourceIds.h"
+#include "shell/CMainFrame.h"
+#include "shell/CSpyWnd.h"
+#include "tests/shell/LoopbackPreset.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ResourceIds;
+
+class FrameLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Forget();
+        PresetLoopbackPort();
+    }
+    void TearDown() override { Forget(); }
+
+    static void Forget()
+    {
+        CSettingsStore& settings = UserSettings();
+        for (const char* section : {"Settings", "TermView", "SpyView"})
+            settings.DeleteSection(section);
+        ASSERT_TRUE(settings.Flush());
+    }
+
+    static QMdiSubWindow* OnlyChild(const CTheApp& app)
+    {
+        const auto children = app.GetMainFrame()->MdiArea()->subWindowList();
+        return children.size() == 1 ? children.front() : nullptr;
+    }
+
+    static QToolBar* ToolsBar(const CMainFrame& frame)
+    {
+        return frame.findChild<QToolBar*>(QStringLiteral("ToolBar%1").arg(kToolsBar));
+    }
+
+    static void Start(CTheApp& app)
+    {
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.GetMainFrame(), 5000));
+    }
+
+    static void CloseAndExit(CTheApp& app)
+    {
+        EXPECT_TRUE(app.GetMainFrame()->close());
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+
+    static void ExpectDefaults(const CTheApp& app)
+    {
+        const CMainFrame& frame = *app.GetMainFrame();
+        EXPECT_FALSE(frame.isMaximized());
+        EXPECT_EQ(frame.GetLook(), CMainFrame::kLook2003);
+        EXPECT_TRUE(frame.IsStringBarWanted());
+        EXPECT_FALSE(frame.GetStatusBar()->isHidden());
+        for (const QToolBar* bar : frame.findChildren<QToolBar*>())
+            EXPECT_EQ(frame.toolBarArea(const_cast<QToolBar*>(bar)), Qt::TopToolBarArea);
+        QMdiSubWindow* child = OnlyChild(app);
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(child->isMaximized());
+    }
+};
+
+TEST_F(FrameLayoutTest, AFirstRunHasTheDefaultLayout)
+{
+    CTheApp app;
+    Start(app);
+    ExpectDefaults(app);
+    CloseAndExit(app);
+    // The heights stored at close are what the splitter had, from 300 over 100.
+    EXPECT_GT(UserSettings().GetInt("TermView", "TextView", 0),
+              UserSettings().GetInt("TermView", "HexView", 0));
+}
+
+TEST_F(FrameLayoutTest, WhatTheUserChangesComesBackAtTheNextStart)
+{
+    const QRect spyPlace(10, 20, 300, 200);
+    {
+        CTheApp app;
+        Start(app);
+        CMainFrame* frame = app.GetMainFrame();
+        frame->resize(700, 500);
+        frame->addToolBar(Qt::LeftToolBarArea, ToolsBar(*frame));
+        ASSERT_TRUE(frame->ExecuteCommand(kCmdViewStatusBar));
+        ASSERT_TRUE(frame->ExecuteCommand(kCmdViewStringBar));
+        ASSERT_TRUE(frame->ExecuteCommand(kCmdLookXp));
+        ASSERT_TRUE(frame->ExecuteCommand(kCmdNewSpyWindow));
+        QMdiSubWindow* spy = OnlyChild(app);
+        ASSERT_NE(qobject_cast<CSpyWnd*>(spy), nullptr);
+        spy->showNormal();
+        spy->setGeometry(spyPlace);
+        auto* splitter = spy->findChild<QSplitter*>();
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({sizes[0] + sizes[1] - 90, 90});
+        CloseAndExit(app);
+    }
+    EXPECT_EQ(UserSettings().GetInt("SpyView", "HexView", 0), 90);
+    {
+        CTheApp app;
+        Start(app);
+        CMainFrame* frame = app.GetMainFrame();
+        EXPECT_EQ(frame->size(), QSize(700, 500));
+        EXPECT_EQ(frame->toolBarArea(ToolsBar(*frame)), Qt::LeftToolBarArea);
+        EXPECT_TRUE(frame->GetStatusBar()->isHidden());
+        EXPECT_FALSE(frame->IsStringBarWanted());
+        EXPECT_EQ(frame->GetLook(), CMainFrame::kLookXp);
+        EXPECT_EQ(frame->QueryCommandState(kCmdLookXp).GetCheck(), 1);
+        EXPECT_EQ(frame->QueryCommandState(kCmdLook2003).GetCheck(), 0);
+        QMdiSubWindow* spy = OnlyChild(app);
+        ASSERT_NE(qobject_cast<CSpyWnd*>(spy), nullptr);
+        EXPECT_FALSE(spy->isMaximized());
+        EXPECT_EQ(spy->geometry(), spyPlace);
+        // The terminal that follows takes the spy frame's place.
+        ASSERT_TRUE(frame->ExecuteCommand(kCmdNewTerminal));
+        QMdiSubWindow* terminal = OnlyChild(app);
+        ASSERT_NE(terminal, nullptr);
+        EXPECT_EQ(qobject_cast<CSpyWnd*>(terminal), nullptr);
+        EXPECT_EQ(terminal->geometry(), spyPlace);
+        frame->showMaximized();
+        CloseAndExit(app);
+    }
+    {
+        CTheApp app;
+        Start(app);
+        EXPECT_TRUE(app.GetMainFrame()->isMaximized());
+        CloseAndExit(app);
+    }
+}
+
+TEST_F(FrameLayoutTest, StringBarChoiceInSpyModeChangesOnlyTheChoice)
+{
+    CTheApp app;
+    Start(app);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdNewSpyWindow));
+    EXPECT_FALSE(frame->IsStringBarShown());
+    EXPECT_EQ(frame->QueryCommandState(kCmdViewStringBar).GetCheck(), 0);
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdViewStringBar));
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdViewStringBar));
+    EXPECT_TRUE(frame->IsStringBarWanted());
+    EXPECT_FALSE(frame->IsStringBarShown());
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdNewTerminal));
+    EXPECT_TRUE(frame->IsStringBarShown());
+    EXPECT_EQ(frame->QueryCommandState(kCmdViewStringBar).GetCheck(), 1);
+    CloseAndExit(app);
+}
+
+TEST_F(FrameLayoutTest, DamagedSettingsGiveTheDefaults)
+{
+    CSettingsStore& settings = UserSettings();
+    ASSERT_TRUE(settings.WriteString("Settings", "BarState", "not a layout at all"));
+    ASSERT_TRUE(settings.WriteString("Settings", "WindowPos", "0,1,x,-1,-1,-1,10,20,800,600"));
+    ASSERT_TRUE(settings.WriteString("Settings", "TermWindowPos", "0,1,-1,-1,-1,-1,10,20,10,20"));
+    ASSERT_TRUE(settings.WriteInt("Settings", "Look", 12345));
+    ASSERT_TRUE(settings.WriteInt("TermView", "TextView", -300));
+    ASSERT_TRUE(settings.WriteInt("TermView", "HexView", 2000000000));
+    {
+        CTheApp app;
+        Start(app);
+        ExpectDefaults(app);
+        CloseAndExit(app);
+    }
+    // A layout of another version is passed over as well.
+    CMainFrame other;
+    ASSERT_TRUE(other.Create());
+    std::string state = other.SaveBarState();
+    EXPECT_TRUE(other.RestoreBarState(state));
+    state[8] = state[8] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(other.RestoreBarState(state));
+}
+
+} // namespace
