@@ -14,6 +14,7 @@
 #include "resources/VersionResource.h"
 #include "shell/CAboutKobDlg.h"
 #include "shell/CMainFrame.h"
+#include "shell/CMyDocManager.h"
 #include "shell/CShutdownSignals.h"
 #include "shell/CSpyWnd.h"
 #include "shell/CTermWnd.h"
@@ -110,6 +111,7 @@ bool CTheApp::InitInstance(const QStringList& arguments)
 
 bool CTheApp::StartUp()
 {
+    SetDocManager(std::make_unique<CMyDocManager>());
     // The terminal comes first: it takes a file that both kinds accept.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         kTermResource, [] { return std::make_unique<CTermDoc>(); }, [] { return new CTermWnd; },
