@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QDataStream>
 #include <QIODevice>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -67,6 +69,11 @@ CMainFrame::CMainFrame(QWidget* parent) : CMDIFrameWnd(parent)
     MapUpdate(kCmdLookXp, [this](CCmdUI& ui) { ui.SetCheck(m_look == kLookXp); });
     MapCommand(kCmdLook2003, [this] { SetLook(kLook2003); });
     MapUpdate(kCmdLook2003, [this](CCmdUI& ui) { ui.SetCheck(m_look == kLook2003); });
+    MapCommand(kCmdWindowTileHorz, [this] { Tile(Qt::Vertical); });
+    MapCommand(kCmdWindowTileVert, [this] { Tile(Qt::Horizontal); });
+    MapCommand(kCmdWindowArrange, [this] { ArrangeIcons(); });
+    MapUpdate(kCmdWindowArrange,
+              [this](CCmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
 }
 
 bool CMainFrame::Create()
@@ -132,6 +139,42 @@ bool CMainFrame::RestoreBarState(const std::string& text)
     if (GetStatusBar())
         GetStatusBar()->setVisible(statusBarShown);
     return true;
+}
+
+void CMainFrame::Tile(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> children;
+    for (QMdiSubWindow* child : MdiArea()->subWindowList())
+        if (child->isVisible() && !child->isMinimized())
+            children.push_back(child);
+    if (children.isEmpty())
+        return;
+    const QSize area = MdiArea()->viewport()->size();
+    const int count = static_cast<int>(children.size());
+    for (int index = 0; index < count; ++index) {
+        QMdiSubWindow* child = children[index];
+        if (child->isMaximized())
+            child->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int top = area.height() * index / count;
+            child->setGeometry(0, top, area.width(), area.height() * (index + 1) / count - top);
+        } else {
+            const int left = area.width() * index / count;
+            child->setGeometry(left, 0, area.width() * (index + 1) / count - left, area.height());
+        }
+    }
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    const QSize area = MdiArea()->viewport()->size();
+    int left = 0;
+    for (QMdiSubWindow* child : MdiArea()->subWindowList()) {
+        if (!child->isMinimized())
+            continue;
+        child->move(left, area.height() - child->height());
+        left += child->width();
+    }
 }
 
 void CMainFrame::StoreSettings()

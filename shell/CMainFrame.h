@@ -42,6 +42,10 @@ protected:
 
 private:
     void StoreSettings();
+    // Tile Horz puts the children one above another, Tile Vertically side by side.
+    void Tile(Qt::Orientation orientation);
+    // Lines the minimised children up along the bottom of the client area.
+    void ArrangeIcons();
 
     bool m_spyMode = false;
     bool m_stringBarWanted = true;

@@ -49,7 +49,6 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdCommandCenter, "built with the command center"},
         {kCmdWriteCmdCenterEntry, "by design: the command center's own buttons do it"},
         {kCmdReadCmdCenterEntry, "by design: the command center's own buttons do it"},
-        {kCmdWindowArrange, "by design: the MDI area arranges minimised windows itself"},
         {kCmdHelpIndex, "by design: Kob3 has no help files"},
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
         {kCmdContextHelp, "by design: Kob3 has no help files"},

@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace ResourceIds;
@@ -157,6 +159,44 @@ TEST_F(FrameLayoutTest, StringBarChoiceInSpyModeChangesOnlyTheChoice)
     ASSERT_TRUE(frame->ExecuteCommand(kCmdNewTerminal));
     EXPECT_TRUE(frame->IsStringBarShown());
     EXPECT_EQ(frame->QueryCommandState(kCmdViewStringBar).GetCheck(), 1);
+    CloseAndExit(app);
+}
+
+TEST_F(FrameLayoutTest, TheTwoTilingsDifferAndArrangeLinesUpMinimisedChildren)
+{
+    CTheApp app;
+    Start(app);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdWindowNew));
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdWindowNew));
+    const auto children = frame->MdiArea()->subWindowList();
+    ASSERT_EQ(children.size(), 3);
+    const QSize area = frame->MdiArea()->viewport()->size();
+
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdWindowTileHorz));
+    std::set<int> tops;
+    for (const QMdiSubWindow* child : children) {
+        EXPECT_EQ(child->x(), 0);
+        EXPECT_EQ(child->width(), area.width());
+        tops.insert(child->y());
+    }
+    EXPECT_EQ(tops.size(), 3u);
+
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdWindowTileVert));
+    std::set<int> lefts;
+    for (const QMdiSubWindow* child : children) {
+        EXPECT_EQ(child->y(), 0);
+        EXPECT_EQ(child->height(), area.height());
+        lefts.insert(child->x());
+    }
+    EXPECT_EQ(lefts.size(), 3u);
+
+    children[0]->showMinimized();
+    children[1]->showMinimized();
+    ASSERT_TRUE(frame->ExecuteCommand(kCmdWindowArrange));
+    for (const QMdiSubWindow* child : {children[0], children[1]})
+        EXPECT_EQ(child->geometry().bottom(), area.height() - 1);
+    EXPECT_NE(children[0]->x(), children[1]->x());
     CloseAndExit(app);
 }
 
