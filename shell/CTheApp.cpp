@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPrintDialog>
 #include <QSessionManager>
 #include <QStringList>
 #include <QtDebug>
@@ -67,6 +68,11 @@ CTheApp::CTheApp() : m_portNames(ThePortList())
     MapUpdate(kCmdNewTerminal, [this](CCmdUI& ui) { ui.SetCheck(m_viewType == kViewTerminal); });
     MapCommand(kCmdNewSpyWindow, [this] { SwitchViewType(kViewSpy); });
     MapUpdate(kCmdNewSpyWindow, [this](CCmdUI& ui) { ui.SetCheck(m_viewType == kViewSpy); });
+    // The printer every view prints on; choosing one here is kept for the whole run.
+    MapCommand(kCmdFilePrintSetup, [this] {
+        QPrintDialog dialog(&GetPrinter(), QApplication::activeWindow());
+        dialog.exec();
+    });
     MapCommand(kCmdAppAbout, [] {
         CAboutKobDlg about(QApplication::activeWindow());
         about.DoModal();

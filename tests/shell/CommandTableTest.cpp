@@ -32,7 +32,6 @@ std::map<unsigned, std::string> DisabledCommands()
 {
     std::map<unsigned, std::string> reasons = {
         {kCmdFileNew, "by design: new terminals come from the Tools bar"},
-        {kCmdFilePrintSetup, "built with the application start-up"},
         {kCmdEditCut, "by design: recorded traffic is not edited"},
         {kCmdEditUndo, "by design: recorded traffic is not edited"},
         {kCmdMask7Bit, "by design: the display-format dialog sets it for a view"},
