@@ -15,6 +15,8 @@
 #include <QIODevice>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -27,6 +29,11 @@ constexpr std::string_view kWindowPosEntry = "WindowPos";
 constexpr std::string_view kStringBarEntry = "StringBar";
 constexpr std::string_view kLookEntry = "Look";
 constexpr std::string_view kBarStateEntry = "BarState";
+
+// The popup of every menu that lists the open children, and the mark of the items it adds.
+constexpr QLatin1StringView kWindowPopupText("&Window");
+constexpr const char* kWindowListItem = "kob3WindowListItem";
+constexpr const char* kWindowListHooked = "kob3WindowListHooked";
 
 // Raised when the layout of the bars changes, so that an older layout is left alone.
 constexpr int kBarStateVersion = 1;
@@ -93,6 +100,9 @@ bool CMainFrame::Create()
         CreateToolBar(bar.m_barId, bar.m_titleId, buttons);
     }
     RestoreBarState(settings.GetString(kSettingsSection, kBarStateEntry));
+    // The menus of a kind of child are made when the first such child becomes active.
+    HookWindowMenus();
+    connect(MdiArea(), &QMdiArea::subWindowActivated, this, [this] { HookWindowMenus(); });
     const int look = settings.GetInt(kSettingsSection, kLookEntry, kLook2003);
     SetLook(look == kLookXp ? kLookXp : kLook2003);
     return true;
@@ -174,6 +184,41 @@ void CMainFrame::ArrangeIcons()
             continue;
         child->move(left, area.height() - child->height());
         left += child->width();
+    }
+}
+
+void CMainFrame::HookWindowMenus()
+{
+    for (QMenu* menu : findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        if (menu->title() != kWindowPopupText || menu->property(kWindowListHooked).toBool())
+            continue;
+        menu->setProperty(kWindowListHooked, true);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(*menu); });
+    }
+}
+
+void CMainFrame::FillWindowList(QMenu& menu)
+{
+    for (QAction* action : menu.actions())
+        if (action->property(kWindowListItem).toBool()) {
+            menu.removeAction(action);
+            delete action;
+        }
+    const auto children = MdiArea()->subWindowList();
+    if (children.isEmpty())
+        return;
+    menu.addSeparator()->setProperty(kWindowListItem, true);
+    int number = 0;
+    for (QMdiSubWindow* child : children) {
+        QAction* action =
+            menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(child->windowTitle()));
+        action->setProperty(kWindowListItem, true);
+        action->setCheckable(true);
+        action->setChecked(child == MdiArea()->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
+            if (child)
+                MdiArea()->setActiveSubWindow(child);
+        });
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class QMenu;
+
 class CMainFrame : public CMDIFrameWnd {
     Q_OBJECT
 
@@ -46,6 +48,9 @@ private:
     void Tile(Qt::Orientation orientation);
     // Lines the minimised children up along the bottom of the client area.
     void ArrangeIcons();
+    // Every Window menu lists the open children after its own items when it opens.
+    void HookWindowMenus();
+    void FillWindowList(QMenu& menu);
 
     bool m_spyMode = false;
     bool m_stringBarWanted = true;

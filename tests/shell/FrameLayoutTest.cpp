@@ -11,6 +11,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
@@ -162,7 +164,7 @@ TEST_F(FrameLayoutTest, StringBarChoiceInSpyModeChangesOnlyTheChoice)
     CloseAndExit(app);
 }
 
-TEST_F(FrameLayoutTest, TheTwoTilingsDifferAndArrangeLinesUpMinimisedChildren)
+TEST_F(FrameLayoutTest, TheWindowMenuListsTheChildrenAndTheTilingsDiffer)
 {
     CTheApp app;
     Start(app);
@@ -172,6 +174,32 @@ TEST_F(FrameLayoutTest, TheTwoTilingsDifferAndArrangeLinesUpMinimisedChildren)
     const auto children = frame->MdiArea()->subWindowList();
     ASSERT_EQ(children.size(), 3);
     const QSize area = frame->MdiArea()->viewport()->size();
+
+    // The Window menu lists the three after its items, the active one checked.
+    QMenu* windowMenu = nullptr;
+    for (QAction* popup : frame->menuBar()->actions())
+        if (popup->menu() && popup->text() == QStringLiteral("&Window"))
+            windowMenu = popup->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    const auto listed = [&] {
+        emit windowMenu->aboutToShow();
+        QList<QAction*> items;
+        for (QAction* action : windowMenu->actions())
+            if (action->isCheckable())
+                items.push_back(action);
+        return items;
+    };
+    auto items = listed();
+    ASSERT_EQ(items.size(), 3);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(items[index]->isChecked(),
+                  children[index] == frame->MdiArea()->activeSubWindow());
+    EXPECT_TRUE(items[1]->text().contains(children[1]->windowTitle()));
+    items[1]->trigger();
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), children[1]);
+    items = listed();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[1]->isChecked());
 
     ASSERT_TRUE(frame->ExecuteCommand(kCmdWindowTileHorz));
     std::set<int> tops;
