@@ -11,6 +11,7 @@
 #include "platform/settings/SettingsPaths.h"
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
 #include "resources/VersionResource.h"
 #include "shell/CAboutKobDlg.h"
 #include "shell/CMainFrame.h"
@@ -29,6 +30,8 @@
 #include <QSessionManager>
 #include <QStringList>
 #include <QtDebug>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -173,6 +176,20 @@ CMultiDocTemplate* CTheApp::FindTemplate(unsigned resourceId)
         if (docTemplate->GetResourceId() == resourceId)
             return docTemplate.get();
     return nullptr;
+}
+
+CDocument* CTheApp::OpenDocumentFile(std::string_view pathName)
+{
+    struct stat status {};
+    const std::string path(pathName);
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !S_ISDIR(status.st_mode)) {
+        CMessageBox::ShowId(kFailedToOpenDocument,
+                            {path, std::string(LoadResourceString(kNotARegularFile))},
+                            CMessageBox::kIconError);
+        return nullptr;
+    }
+    return CWinApp::OpenDocumentFile(pathName);
 }
 
 bool CTheApp::IsDocumentOpen(const CDocument* document)

@@ -38,6 +38,9 @@ public:
     const CTermCommandLineInfo& GetCommandLineInfo() const { return m_cmdInfo; }
     int GetViewType() const { return m_viewType; }
 
+    // Only regular files open: reading a FIFO or a device would wait for a writer.
+    CDocument* OpenDocumentFile(std::string_view pathName) override;
+
     // Closes the active window (a cancelled save question cancels the switch), then opens a
     // new terminal (kViewTerminal) or spy window (kViewSpy); another type is only stored.
     void SwitchViewType(int viewType);

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -219,11 +221,14 @@ TEST_F(AppStartTest, AStartThatCannotGoOnReportsWhyAndLeavesTheSettingsAlone)
         CloseAndExit(app);
     }
     CTempDir dir;
+    const std::string fifo = dir.File("pipe.kob");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string settingsFile = UserSettings().FilePath();
     const std::string before = ReadFile(settingsFile);
     const QStringList kCommandLines[] = {
         {QString::fromLocal8Bit(dir.File("missing.kob"))},
         {QString::fromLocal8Bit(dir.Path())},
+        {QString::fromLocal8Bit(fifo)},
         {QStringLiteral("-project"), QStringLiteral("lab1")},
         {QStringLiteral("-project=../x")},
         {QStringLiteral("-project=a/b")},
