@@ -12,7 +12,9 @@
 #include <QByteArray>
 #include <QCloseEvent>
 #include <QDataStream>
+#include <QGuiApplication>
 #include <QIODevice>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -57,6 +59,25 @@ constexpr CToolBarLayout kToolBars[] = {
     {kToolsBar, kToolsBarTitle, kMainFrameResource},
 };
 
+// A rectangle off every screen (a screen that is gone) moves onto the primary one, shrunk to
+// fit; on Wayland the compositor places windows, so only the size is taken over.
+QRect OntoAScreen(QRect rect)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return rect;
+    const QRect available = primary->availableGeometry();
+    const bool placedByCompositor = QGuiApplication::platformName().startsWith(u"wayland");
+    bool visible = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        visible = visible || screen->availableGeometry().intersects(rect);
+    if (visible && !placedByCompositor)
+        return rect;
+    rect.setSize(rect.size().boundedTo(available.size()));
+    rect.moveTopLeft(available.topLeft());
+    return rect;
+}
+
 QString StyleOfLook(int look)
 {
     return look == CMainFrame::kLookXp ? QStringLiteral("Windows") : QStringLiteral("Fusion");
@@ -88,9 +109,10 @@ bool CMainFrame::Create()
     if (!LoadFrame(kMainFrameResource))
         return false;
     CSettingsStore& settings = UserSettings();
-    if (const auto placement =
-            ParsePlacement(settings.GetString(kSettingsSection, kWindowPosEntry)))
+    if (auto placement = ParsePlacement(settings.GetString(kSettingsSection, kWindowPosEntry))) {
+        placement->m_normal = OntoAScreen(placement->m_normal);
         ApplyPlacement(*this, *placement);
+    }
     CreateStatusBar(kStatusPanes);
     m_stringBarWanted = settings.GetInt(kSettingsSection, kStringBarEntry, 1) != 0;
     for (const CToolBarLayout& bar : kToolBars) {

@@ -9,7 +9,9 @@
 #include "shell/CSpyWnd.h"
 #include "tests/shell/LoopbackPreset.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -241,6 +243,17 @@ TEST_F(FrameLayoutTest, DamagedSettingsGiveTheDefaults)
         CTheApp app;
         Start(app);
         ExpectDefaults(app);
+        CloseAndExit(app);
+    }
+    // A placement off every screen comes back onto one.
+    ASSERT_TRUE(
+        settings.WriteString("Settings", "WindowPos", "0,1,-1,-1,-1,-1,90000,90000,90700,90500"));
+    {
+        CTheApp app;
+        Start(app);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.intersects(app.GetMainFrame()->geometry()));
+        EXPECT_EQ(app.GetMainFrame()->size(), QSize(700, 500).boundedTo(screen.size()));
         CloseAndExit(app);
     }
     // A layout of another version is passed over as well.
