@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -61,6 +62,15 @@ void PrintVersion()
                 return;
             }
     std::printf("kob3\n");
+}
+
+// The start-up benchmark sets KOB3_BENCH_STARTUP to learn when start-up reaches a milestone.
+void ReportStartupMoment(const char* moment)
+{
+    if (std::getenv("KOB3_BENCH_STARTUP")) {
+        std::fprintf(stderr, "kob3-startup %s\n", moment);
+        std::fflush(stderr);
+    }
 }
 
 } // namespace
@@ -157,6 +167,7 @@ bool CTheApp::StartUp()
         return false;
 
     m_mainFrame->show();
+    ReportStartupMoment("main-window");
     CAppTimer::Instance().Start(kAppTimerIntervalMs, kCmdAppTimer);
 
     const int storedType = UserSettings().GetInt(kSettingsSection, kViewTypeEntry, kViewTerminal);
@@ -167,6 +178,7 @@ bool CTheApp::StartUp()
     } else {
         SwitchViewType(storedType);
     }
+    ReportStartupMoment("first-window");
     return true;
 }
 
