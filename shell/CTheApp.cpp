@@ -25,13 +25,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QSessionManager>
 #include <QStringList>
 #include <QtDebug>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -192,10 +191,9 @@ CMultiDocTemplate* CTheApp::FindTemplate(unsigned resourceId)
 
 CDocument* CTheApp::OpenDocumentFile(std::string_view pathName)
 {
-    struct stat status {};
     const std::string path(pathName);
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !S_ISDIR(status.st_mode)) {
+    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (info.exists() && !info.isFile() && !info.isDir()) {
         CMessageBox::ShowId(kFailedToOpenDocument,
                             {path, std::string(LoadResourceString(kNotARegularFile))},
                             CMessageBox::kIconError);
