@@ -248,7 +248,9 @@ inline constexpr unsigned kPrintingFailed = 61719;
 inline constexpr unsigned kDefaultPrinterName = 61720;
 inline constexpr unsigned kUnknownFileError = 61730;
 inline constexpr unsigned kUnexpectedFileFormat = 61731;
+inline constexpr unsigned kNotARegularFile = 61732;
 inline constexpr unsigned kSettingsNotSaved = 61740;
+inline constexpr unsigned kProjectNameUnfit = 61741;
 
 // Reports of the terminal views.
 inline constexpr unsigned kFailedToOpenClipboard = 13450;

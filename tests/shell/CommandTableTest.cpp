@@ -32,16 +32,12 @@ std::map<unsigned, std::string> DisabledCommands()
 {
     std::map<unsigned, std::string> reasons = {
         {kCmdFileNew, "by design: new terminals come from the Tools bar"},
-        {kCmdFilePrintSetup, "built with the application start-up"},
         {kCmdEditCut, "by design: recorded traffic is not edited"},
         {kCmdEditUndo, "by design: recorded traffic is not edited"},
         {kCmdMask7Bit, "by design: the display-format dialog sets it for a view"},
         {kCmdCrToCrLf, "by design: the display-format dialog sets it for a view"},
         {kCmdCStyleControls, "by design: the display-format dialog sets it for a view"},
         {kCmdSyncViewsAuto, "by design: no object handles it"},
-        {kCmdLookXp, "built with the main frame's looks"},
-        {kCmdLook2003, "built with the main frame's looks"},
-        {kCmdViewStringBar, "built with the string bar"},
         {kCmdInspectStrings, "built with the string bar"},
         {kCmdTermInspectStrings, "built with the string bar"},
         {kCmdNextGroup, "built with the string bar"},
@@ -52,12 +48,10 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdCommandCenter, "built with the command center"},
         {kCmdWriteCmdCenterEntry, "by design: the command center's own buttons do it"},
         {kCmdReadCmdCenterEntry, "by design: the command center's own buttons do it"},
-        {kCmdWindowArrange, "by design: the MDI area arranges minimised windows itself"},
         {kCmdHelpIndex, "by design: Kob3 has no help files"},
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
         {kCmdContextHelp, "by design: Kob3 has no help files"},
         {kCmdHelp, "by design: Kob3 has no help files"},
-        {kCmdNewSpyWindow, "built with the spy window"},
     };
     for (unsigned id = kCmdSendStringFirst; id <= kCmdSendStringLast; ++id)
         reasons[id] = "built with the string bar";

@@ -63,10 +63,11 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_EQ(hexView->GetRowCount(), 1u);
     EXPECT_FALSE(document->IsModified());
 
-    // New is not handled anywhere, so it stays disabled; the terminal button opens another.
+    // New is not handled anywhere, so it stays disabled; the terminal button replaces the
+    // active terminal with a new one.
     EXPECT_FALSE(frame->QueryCommandState(kCmdFileNew).IsEnabled());
     EXPECT_TRUE(frame->ExecuteCommand(kCmdNewTerminal));
-    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
 
     // A terminal log file opens in a terminal of its own.
     CTempDir dir;
@@ -75,12 +76,12 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     auto* loaded = static_cast<CTermDoc*>(app.OpenDocumentFile(path));
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->IsLoadedFromFile());
-    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 3);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(frame->GetActiveView(), loaded->GetViews().front());
     EXPECT_EQ(static_cast<CHexView*>(loaded->GetViews().back())->GetRowCount(), 1u);
 
     // The open terminals are the application timer's targets.
-    EXPECT_EQ(CAppTimer::Instance().Deliver(kCmdAppTimer), 3u);
+    EXPECT_EQ(CAppTimer::Instance().Deliver(kCmdAppTimer), 2u);
 
     EXPECT_TRUE(frame->close());
     EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
