@@ -553,7 +553,9 @@ int CPortMan::ProcessDeviceEvent(const std::string& name, bool arrived)
         return 0;
     if (arrived)
         MakeKnown(name);
-    m_portList.SetPresent(name, arrived);
+    // A server that does not answer now is still where the user said: a network port stays
+    // listed through a lost connection, before its departure is told.
+    m_portList.SetPresent(name, arrived || IsNetworkPortName(name));
     // Without the handler the manager is being destroyed: a change that waited for the lock
     // meanwhile must not reopen the port.
     if (!m_pDeviceChangeHandler || !IsThisDevice(name))
@@ -604,8 +606,6 @@ void CPortMan::HandleHangUp(unsigned openCount)
 
 void CPortMan::RetryNetworkPortLocked()
 {
-    // A server that does not answer now is still where the user said; the port stays listed.
-    m_portList.SetPresent(m_symbolicLink, true);
     NoteChangeLocked();
     unsigned change = m_changeCount;
     m_hChanged.Reset();
