@@ -426,6 +426,8 @@ void CPortMan::EndHandOver()
         return;
     if (const int fd = m_pPort->GetHandOverFd(); fd >= 0)
         SetFdNonBlocking(fd, m_bHandOverWasNonBlocking);
+    // The program may have left the line in a mode of its own.
+    m_pPort->ApplySettings();
     m_pPort->StartReading(m_pDataCallback, m_readChunk, m_pEventCallback, m_eventMask);
 }
 
