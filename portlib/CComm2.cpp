@@ -702,3 +702,8 @@ CReaderEnd CComm2::RunReaderLoop(CReaderSession& session)
             return CReaderEnd::HungUp(EIO);
     }
 }
+
+int CComm2::GetHandOverFd() const
+{
+    return IsOpen() ? m_pDevice->Fd() : -1;
+}

@@ -47,6 +47,7 @@ public:
     bool SetDtr() override;
     bool ClearDtr() override;
     bool IsOpen() const override { return m_bOpen.load(); }
+    int GetHandOverFd() const override;
 
 protected:
     CReaderEnd ReaderRun() override;

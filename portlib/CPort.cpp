@@ -185,6 +185,11 @@ bool CPort::IsSerial() const
     return false;
 }
 
+int CPort::GetHandOverFd() const
+{
+    return -1;
+}
+
 bool CPort::IsOpen() const
 {
     return false;

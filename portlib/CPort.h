@@ -82,6 +82,9 @@ public:
                               CPortEventCallback* pEventCallback, std::uint32_t eventMask);
     virtual bool IsSerial() const;
     virtual bool IsOpen() const;
+    // The open device's descriptor for a program that takes the port over while the reader
+    // is stopped (its standard input and output); -1 when the port cannot be passed directly.
+    virtual int GetHandOverFd() const;
 
     void SetThreadMan(CThreadMan* pThreadMan);
     // Told when the reader ends because the device hung up; null: nobody.

@@ -2,6 +2,8 @@
 // the device events.
 #include "portlib/CPortMan.h"
 
+#include "platform/sys/FdBlocking.h"
+
 #include "platform/devices/CDeviceSource.h"
 #include "platform/devices/CUdevDeviceSource.h"
 #include "platform/devices/TtyNodes.h"
@@ -390,10 +392,49 @@ bool CPortMan::StartReading(CPortDataCallback* pDataCallback, unsigned readChunk
     CPortManLock::CGuard guard(m_lock);
     m_readChunk = readChunk;
     SetDataCallbackLocked(pDataCallback);
-    if (IsOffline(m_state))
+    if (IsOffline(m_state) || m_bHandedOver)
         return true;
     return m_pPort &&
            m_pPort->StartReading(m_pDataCallback, m_readChunk, m_pEventCallback, m_eventMask);
+}
+
+bool CPortMan::BeginHandOver(int* pFd)
+{
+    CPortManLock::CGuard guard(m_lock);
+    if (m_bHandedOver || IsOffline(m_state) || !m_pPort || !m_pPort->IsOpen())
+        return false;
+    const int fd = m_pPort->GetHandOverFd();
+    if (fd < 0)
+        return false;
+    m_pPort->StopReader(false);
+    if (!SetFdNonBlocking(fd, false, &m_bHandOverWasNonBlocking)) {
+        m_pPort->StartReading(m_pDataCallback, m_readChunk, m_pEventCallback, m_eventMask);
+        return false;
+    }
+    m_bHandedOver = true;
+    *pFd = fd;
+    return true;
+}
+
+void CPortMan::EndHandOver()
+{
+    CPortManLock::CGuard guard(m_lock);
+    if (!m_bHandedOver)
+        return;
+    m_bHandedOver = false;
+    if (!m_pPort || !m_pPort->IsOpen() || IsOffline(m_state))
+        return;
+    if (const int fd = m_pPort->GetHandOverFd(); fd >= 0)
+        SetFdNonBlocking(fd, m_bHandOverWasNonBlocking);
+    // The program may have left the line in a mode of its own.
+    m_pPort->ApplySettings();
+    m_pPort->StartReading(m_pDataCallback, m_readChunk, m_pEventCallback, m_eventMask);
+}
+
+bool CPortMan::IsHandedOver() const
+{
+    CPortManLock::CGuard guard(m_lock);
+    return m_bHandedOver;
 }
 
 CPortDataCallback* CPortMan::SetDataCallback(CPortDataCallback* pCallback)

@@ -131,6 +131,14 @@ public:
     void GoOffline();
     // Changes callback and chunk of a running reader; does nothing off line.
     bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk);
+    // Lends the open port to another program: stops the reader, keeps the port open and
+    // locked, makes its descriptor blocking and gives it in *pFd. False (nothing changed)
+    // off line, on a port that cannot be passed directly, or while it is lent already.
+    bool BeginHandOver(int* pFd);
+    // Takes the port back: its blocking mode as before, the reader started again with the
+    // current callbacks; a device that went away meanwhile is then seen as a hang-up.
+    void EndHandOver();
+    bool IsHandedOver() const;
     // Null selects the own callback when there is a receiver and a message; the callback in force.
     CPortDataCallback* SetDataCallback(CPortDataCallback* pCallback);
     CPortEventCallback* SetEventCallback(CPortEventCallback* pCallback);
@@ -243,6 +251,9 @@ private:
     // wait for a connect's time limit.
     CEvent m_hRetryCancel;
     unsigned m_readChunk = kDefaultReadChunk;
+    // The port is lent to another program; the reader stays stopped meanwhile.
+    bool m_bHandedOver = false;
+    bool m_bHandOverWasNonBlocking = false;
     std::uint32_t m_eventMask = 0;
     CPortEventCallback* m_pEventCallback = nullptr;
     CPortDataCallback* m_pDataCallback = nullptr;
