@@ -3,7 +3,6 @@
 #include "portlib/CPortMan.h"
 
 #include <array>
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -184,9 +183,9 @@ void CFileTransfer::Cancel()
     if (!m_bRunning || m_child.HasEnded())
         return;
     m_bCancelled = true;
-    m_child.Signal(SIGTERM);
+    m_child.Terminate();
     if (!m_child.Poll(kCancelGraceMs)) {
-        m_child.Signal(SIGKILL);
+        m_child.Kill();
         m_child.Poll(-1);
     }
 }

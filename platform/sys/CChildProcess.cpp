@@ -158,6 +158,16 @@ void CChildProcess::Signal(int signal)
         ::kill(m_pid, signal);
 }
 
+void CChildProcess::Terminate()
+{
+    Signal(SIGTERM);
+}
+
+void CChildProcess::Kill()
+{
+    Signal(SIGKILL);
+}
+
 bool CChildProcess::IsInPath(const std::string& program)
 {
     if (program.find('/') != std::string::npos)

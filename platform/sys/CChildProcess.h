@@ -29,6 +29,9 @@ public:
     bool Poll(int waitMs);
     // Sends the signal to the child while it runs.
     void Signal(int signal);
+    // Asks the child to end (SIGTERM), or ends it at once (SIGKILL), while it runs.
+    void Terminate();
+    void Kill();
     bool IsRunning() const { return m_pid > 0 && !m_bEnded; }
     bool HasEnded() const { return m_bEnded; }
     // The exit status, or -1 when a signal ended the child.
