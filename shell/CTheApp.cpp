@@ -194,9 +194,10 @@ CDocument* CTheApp::OpenDocumentFile(std::string_view pathName)
     const std::string path(pathName);
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
     if (info.exists() && !info.isFile() && !info.isDir()) {
-        CMessageBox::ShowId(kFailedToOpenDocument,
-                            {path, std::string(LoadResourceString(kNotARegularFile))},
-                            CMessageBox::kIconError);
+        CMessageBox::ShowId(
+            kFailedToOpenDocument,
+            {CMessageArgument::Path(path), std::string(LoadResourceString(kNotARegularFile))},
+            CMessageBox::kIconError);
         return nullptr;
     }
     return CWinApp::OpenDocumentFile(pathName);
@@ -241,9 +242,10 @@ int CTheApp::ExitInstance()
     settings.WriteInt(kSettingsSection, kViewTypeEntry, m_viewType);
     SaveStdProfileSettings();
     if (!settings.Flush()) {
-        CMessageBox::ShowId(kSettingsNotSaved,
-                            {settings.FilePath(), CauseText(settings.GetErrorNumber())},
-                            CMessageBox::kIconError);
+        CMessageBox::ShowId(
+            kSettingsNotSaved,
+            {CMessageArgument::Path(settings.FilePath()), CauseText(settings.GetErrorNumber())},
+            CMessageBox::kIconError);
         return 1;
     }
     return 0;
