@@ -36,6 +36,13 @@ QString CommandToolTip(unsigned id)
     return Line(id, 1);
 }
 
+void SetCommandTips(QAction& action, unsigned id)
+{
+    action.setStatusTip(CommandPrompt(id));
+    if (const QString tip = CommandToolTip(id); !tip.isEmpty())
+        action.setToolTip(tip);
+}
+
 QString FormatResourceText(unsigned id, const QStringList& arguments)
 {
     // One pass over the template, so that a "%2" inside an argument (a path) stays as it is.

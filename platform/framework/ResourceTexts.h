@@ -4,6 +4,7 @@
 // For a command the string holds the status-bar prompt, a newline and the tool tip; for a
 // dialog control the string with the control's id is its tool tip.
 
+#include <QAction>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -16,6 +17,8 @@ QString ResourceText(unsigned id);
 QString CommandPrompt(unsigned id);
 // The second line: the tool tip of a command; empty when there is none.
 QString CommandToolTip(unsigned id);
+// Gives the action the prompt and the tool tip of the string with this id.
+void SetCommandTips(QAction& action, unsigned id);
 // The string with %1 ... %9 replaced by the arguments; a marker without an argument stays as
 // it is.
 QString FormatResourceText(unsigned id, const QStringList& arguments);

@@ -1,0 +1,216 @@
+// What the user sees of each command: in every menu of the three kinds of window and on every
+// tool bar a prompt for the status bar, a tool tip, no raw id, and the command's own picture.
+#include "shell/CTheApp.h"
+
+#include "platform/framework/CStatusBar.h"
+#include "platform/framework/ResourceTexts.h"
+#include "resources/CommandIcons.h"
+#include "resources/FrameResources.h"
+#include "resources/ResourceIds.h"
+#include "shell/CMainFrame.h"
+#include "tests/shell/LoopbackPreset.h"
+
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace ResourceIds;
+
+bool IsBareNumber(const QString& text)
+{
+    bool isNumber = false;
+    QString(text).remove(u'&').trimmed().toULongLong(&isNumber);
+    return isNumber;
+}
+
+void CollectMenuIds(std::span<const CMenuItemResource> items, std::set<unsigned>& ids)
+{
+    for (const CMenuItemResource& item : items)
+        if (!item.m_popup.empty())
+            CollectMenuIds(item.m_popup, ids);
+        else if (item.m_id != kSeparator)
+            ids.insert(item.m_id);
+}
+
+// The faces of one menu item or button, checked against the string table; collects its id.
+void ExpectFaces(const QAction& action, std::set<unsigned>& ids)
+{
+    const QString where = action.text();
+    SCOPED_TRACE(where.toStdString());
+    EXPECT_FALSE(action.text().isEmpty());
+    EXPECT_FALSE(IsBareNumber(action.text()));
+    EXPECT_FALSE(action.statusTip().isEmpty());
+    EXPECT_FALSE(IsBareNumber(action.statusTip()));
+    EXPECT_FALSE(action.toolTip().isEmpty());
+    EXPECT_FALSE(IsBareNumber(action.toolTip()));
+    const unsigned id = action.data().toUInt();
+    // Items without an id of their own: recent files and the open children.
+    if (id == 0 || (id >= kCmdFileMruFirst && id <= kCmdFileMruLast))
+        return;
+    ids.insert(id);
+    EXPECT_EQ(action.statusTip(), CommandPrompt(id)) << id;
+    EXPECT_EQ(action.toolTip(), CommandToolTip(id)) << id;
+    EXPECT_EQ(action.icon().isNull(), FindCommandIconName(id).empty()) << id;
+}
+
+void WalkMenu(QMenu& menu, std::set<unsigned>& ids)
+{
+    // What showing the menu adds: the recent files, the open children.
+    emit menu.aboutToShow();
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        if (QMenu* popup = action->menu()) {
+            EXPECT_FALSE(IsBareNumber(popup->title()));
+            WalkMenu(*popup, ids);
+        } else {
+            ExpectFaces(*action, ids);
+        }
+    }
+}
+
+// Where the icon's picture lies inside the grabbed button, pixel for pixel where it is opaque.
+std::optional<QPoint> FindPicture(const QImage& grabbed, const QImage& picture)
+{
+    for (int top = 0; top + picture.height() <= grabbed.height(); ++top)
+        for (int left = 0; left + picture.width() <= grabbed.width(); ++left) {
+            bool same = true;
+            for (int y = 0; same && y < picture.height(); ++y)
+                for (int x = 0; same && x < picture.width(); ++x) {
+                    const QRgb pixel = picture.pixel(x, y);
+                    same = qAlpha(pixel) != 255 || grabbed.pixel(left + x, top + y) == pixel;
+                }
+            if (same)
+                return QPoint(left, top);
+        }
+    return std::nullopt;
+}
+
+class CommandFacesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PresetLoopbackPort();
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = m_app.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));
+    }
+    void TearDown() override
+    {
+        if (m_frame) {
+            EXPECT_TRUE(m_frame->close());
+        }
+        EXPECT_EQ(m_app.ExitInstance(), 0);
+    }
+
+    // Walks the menu bar shown now; every command of the menu resource must be met.
+    void WalkMenuBar(unsigned menuId)
+    {
+        SCOPED_TRACE("menu " + std::to_string(menuId));
+        m_frame->UpdateCommandStates();
+        ASSERT_EQ(m_frame->GetCurrentMenuId(), menuId);
+        std::set<unsigned> found;
+        for (QAction* top : m_frame->menuBar()->actions()) {
+            ASSERT_NE(top->menu(), nullptr);
+            EXPECT_FALSE(IsBareNumber(top->menu()->title()));
+            WalkMenu(*top->menu(), found);
+        }
+        std::set<unsigned> listed;
+        CollectMenuIds(FindMenuResource(menuId), listed);
+        listed.erase(kCmdFileMruFirst);
+        EXPECT_EQ(found, listed);
+    }
+
+    CTheApp m_app;
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(CommandFacesTest, EveryMenuItemOfEveryKindOfWindowHasAPromptAToolTipAndNoRawId)
+{
+    // Two children, so that the Window menu lists them.
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdWindowNew));
+    WalkMenuBar(kTermResource);
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdNewSpyWindow));
+    WalkMenuBar(kSpyResource);
+    m_frame->MdiArea()->closeAllSubWindows();
+    ASSERT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
+    WalkMenuBar(kMainFrameResource);
+}
+
+TEST_F(CommandFacesTest, PointingAtAMenuItemShowsItsPromptInTheStatusBar)
+{
+    m_frame->UpdateCommandStates();
+    QMenu* file = m_frame->menuBar()->actions().front()->menu();
+    ASSERT_NE(file, nullptr);
+    QAction* open = nullptr;
+    for (QAction* action : file->actions())
+        if (action->data().toUInt() == kCmdFileOpen)
+            open = action;
+    ASSERT_NE(open, nullptr);
+    file->popup(m_frame->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file, 5000));
+    QTest::mouseMove(file, file->actionGeometry(open).center());
+    CStatusBar* statusBar = m_frame->GetStatusBar();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return statusBar->GetPaneText(0) == CommandPrompt(kCmdFileOpen); }, 5000))
+        << statusBar->GetPaneText(0).toStdString();
+    file->close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return statusBar->GetPaneText(0) == ResourceText(kIdleMessage); }, 5000));
+}
+
+TEST_F(CommandFacesTest, EveryToolBarButtonShowsItsOwnPicture)
+{
+    const auto bars = m_frame->findChildren<QToolBar*>();
+    ASSERT_EQ(bars.size(), 3);
+    m_frame->UpdateCommandStates();
+    std::map<QString, unsigned> pictures; // one picture per command
+    for (const QToolBar* bar : bars) {
+        SCOPED_TRACE(bar->windowTitle().toStdString());
+        EXPECT_EQ(bar->iconSize(), QSize(16, 16));
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            const unsigned id = action->data().toUInt();
+            SCOPED_TRACE(id);
+            std::set<unsigned> ids;
+            ExpectFaces(*action, ids);
+            ASSERT_FALSE(action->icon().isNull());
+            // Both drawn sizes, each as drawn.
+            for (const int size : {16, 32}) {
+                const QImage drawn = action->icon().pixmap(QSize(size, size)).toImage();
+                EXPECT_EQ(drawn.size(), QSize(size, size));
+            }
+            const QImage small = action->icon().pixmap(QSize(16, 16)).toImage();
+            const QString key = QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char*>(small.constBits()), small.sizeInBytes())
+                    .toBase64());
+            EXPECT_TRUE(pictures.emplace(key, id).second) << "the picture of " << pictures[key];
+
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            const QImage grabbed = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QIcon::Mode mode = button->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+            const QImage expected = action->icon()
+                                        .pixmap(QSize(16, 16), mode)
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_TRUE(FindPicture(grabbed, expected)) << "not on its button";
+        }
+    }
+}
+
+} // namespace
