@@ -118,7 +118,9 @@ bool CTheApp::InitInstance(const QStringList& arguments)
         return false;
     }
     if (!CTermCommandLineInfo::IsUsableProjectName(m_cmdInfo.m_project)) {
-        CMessageBox::ShowId(kProjectNameUnfit, {m_cmdInfo.m_project}, CMessageBox::kIconError);
+        // The name was to become part of a file name: its bytes are the file system's.
+        CMessageBox::ShowId(kProjectNameUnfit, {CMessageArgument::Path(m_cmdInfo.m_project)},
+                            CMessageBox::kIconError);
         return false;
     }
     // The frame reads its layout from the profile, so the profile comes first: a project's
