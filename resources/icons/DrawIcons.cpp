@@ -1,7 +1,7 @@
 // Draws the command icons of the menus and tool bars into PNG files, 16x16 and 32x32 pixels.
 //
 // Run once after a change and commit the pictures: the build takes the PNG files as they are.
-//     cmake --build build --target kob3_draw_icons && ./build/bin/kob3_draw_icons resources/icons
+//     ./build/bin/kob3_draw_icons resources/icons
 // Every picture is drawn on a 32 x 32 grid and scaled for the small size, so strokes are
 // two units wide to stay one whole pixel there.
 #include <QDir>

@@ -62,7 +62,11 @@ void ExpectFaces(const QAction& action, std::set<unsigned>& ids)
     ids.insert(id);
     EXPECT_EQ(action.statusTip(), CommandPrompt(id)) << id;
     EXPECT_EQ(action.toolTip(), CommandToolTip(id)) << id;
-    EXPECT_EQ(action.icon().isNull(), FindCommandIconName(id).empty()) << id;
+    // The picture in both drawn sizes, or none.
+    const QList<QSize> sizes = FindCommandIconName(id).empty()
+                                   ? QList<QSize>{}
+                                   : QList<QSize>{QSize(16, 16), QSize(32, 32)};
+    EXPECT_EQ(action.icon().availableSizes(), sizes) << id;
 }
 
 void WalkMenu(QMenu& menu, std::set<unsigned>& ids)
@@ -149,7 +153,7 @@ TEST_F(CommandFacesTest, EveryMenuItemOfEveryKindOfWindowHasAPromptAToolTipAndNo
     WalkMenuBar(kMainFrameResource);
 }
 
-TEST_F(CommandFacesTest, PointingAtAMenuItemShowsItsPromptInTheStatusBar)
+TEST_F(CommandFacesTest, AMenuItemShowsItsPictureAndPointingAtItShowsItsPrompt)
 {
     m_frame->UpdateCommandStates();
     QMenu* file = m_frame->menuBar()->actions().front()->menu();
@@ -161,6 +165,12 @@ TEST_F(CommandFacesTest, PointingAtAMenuItemShowsItsPromptInTheStatusBar)
     ASSERT_NE(open, nullptr);
     file->popup(m_frame->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file, 5000));
+    // The item shows its picture beside its text.
+    const QImage item =
+        file->grab(file->actionGeometry(open)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage picture =
+        open->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(FindPicture(item, picture));
     QTest::mouseMove(file, file->actionGeometry(open).center());
     CStatusBar* statusBar = m_frame->GetStatusBar();
     EXPECT_TRUE(QTest::qWaitFor(
@@ -188,11 +198,6 @@ TEST_F(CommandFacesTest, EveryToolBarButtonShowsItsOwnPicture)
             std::set<unsigned> ids;
             ExpectFaces(*action, ids);
             ASSERT_FALSE(action->icon().isNull());
-            // Both drawn sizes, each as drawn.
-            for (const int size : {16, 32}) {
-                const QImage drawn = action->icon().pixmap(QSize(size, size)).toImage();
-                EXPECT_EQ(drawn.size(), QSize(size, size));
-            }
             const QImage small = action->icon().pixmap(QSize(16, 16)).toImage();
             const QString key = QString::fromLatin1(
                 QByteArray(reinterpret_cast<const char*>(small.constBits()), small.sizeInBytes())
