@@ -10,6 +10,8 @@
 #include "shell/CMainFrame.h"
 #include "tests/shell/LoopbackPreset.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
@@ -181,11 +183,12 @@ TEST_F(CommandFacesTest, AMenuItemShowsItsPictureAndPointingAtItShowsItsPrompt)
         [&] { return statusBar->GetPaneText(0) == ResourceText(kIdleMessage); }, 5000));
 }
 
-TEST_F(CommandFacesTest, EveryToolBarButtonShowsItsOwnPicture)
+TEST_F(CommandFacesTest, EveryToolBarButtonShowsItsOwnPictureAndItsPromptWhenPointedAt)
 {
     const auto bars = m_frame->findChildren<QToolBar*>();
     ASSERT_EQ(bars.size(), 3);
     m_frame->UpdateCommandStates();
+    const CStatusBar* statusBar = m_frame->GetStatusBar();
     std::map<QString, unsigned> pictures; // one picture per command
     for (const QToolBar* bar : bars) {
         SCOPED_TRACE(bar->windowTitle().toStdString());
@@ -214,6 +217,14 @@ TEST_F(CommandFacesTest, EveryToolBarButtonShowsItsOwnPicture)
                                         .toImage()
                                         .convertToFormat(QImage::Format_ARGB32);
             EXPECT_TRUE(FindPicture(grabbed, expected)) << "not on its button";
+
+            // Pointing at the button shows its prompt, leaving it the idle text.
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QCoreApplication::sendEvent(button, &enter);
+            EXPECT_EQ(statusBar->GetPaneText(0), CommandPrompt(id));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+            EXPECT_EQ(statusBar->GetPaneText(0), ResourceText(kIdleMessage));
         }
     }
 }
