@@ -4,6 +4,7 @@
 
 #include "platform/framework/CStatusBar.h"
 #include "platform/framework/ResourceTexts.h"
+#include "platform/settings/SettingsPaths.h"
 #include "resources/CommandIcons.h"
 #include "resources/FrameResources.h"
 #include "resources/ResourceIds.h"
@@ -106,10 +107,15 @@ std::optional<QPoint> FindPicture(const QImage& grabbed, const QImage& picture)
 
 class CommandFacesTest : public ::testing::Test {
 protected:
+    // A project of its own: the windows opened here change no other test's settings.
     void SetUp() override
     {
+        SelectUserProfile("Kob3_faces");
         PresetLoopbackPort();
-        ASSERT_TRUE(m_app.InitInstance());
+        UserSettings().DeleteEntry("Settings", "ViewType");
+        ASSERT_TRUE(UserSettings().Flush());
+        SelectUserProfile(kDefaultProfileName);
+        ASSERT_TRUE(m_app.InitInstance({QStringLiteral("-project=faces")}));
         m_frame = m_app.GetMainFrame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));
     }
@@ -119,6 +125,7 @@ protected:
             EXPECT_TRUE(m_frame->close());
         }
         EXPECT_EQ(m_app.ExitInstance(), 0);
+        SelectUserProfile(kDefaultProfileName);
     }
 
     // Walks the menu bar shown now; every command of the menu resource must be met.
