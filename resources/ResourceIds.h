@@ -291,4 +291,7 @@ inline constexpr unsigned kStringFileWriteError = 13403;
 inline constexpr unsigned kStringFileReadError = 13404;
 inline constexpr unsigned kStringFileLineTooLong = 13405;
 
+// Prompts of menu items that are no commands: the open children listed in the Window menu.
+inline constexpr unsigned kActivateWindowPrompt = 34600;
+
 } // namespace ResourceIds

@@ -118,7 +118,9 @@ bool CTheApp::InitInstance(const QStringList& arguments)
         return false;
     }
     if (!CTermCommandLineInfo::IsUsableProjectName(m_cmdInfo.m_project)) {
-        CMessageBox::ShowId(kProjectNameUnfit, {m_cmdInfo.m_project}, CMessageBox::kIconError);
+        // The name was to become part of a file name: its bytes are the file system's.
+        CMessageBox::ShowId(kProjectNameUnfit, {CMessageArgument::Path(m_cmdInfo.m_project)},
+                            CMessageBox::kIconError);
         return false;
     }
     // The frame reads its layout from the profile, so the profile comes first: a project's
@@ -194,9 +196,10 @@ CDocument* CTheApp::OpenDocumentFile(std::string_view pathName)
     const std::string path(pathName);
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
     if (info.exists() && !info.isFile() && !info.isDir()) {
-        CMessageBox::ShowId(kFailedToOpenDocument,
-                            {path, std::string(LoadResourceString(kNotARegularFile))},
-                            CMessageBox::kIconError);
+        CMessageBox::ShowId(
+            kFailedToOpenDocument,
+            {CMessageArgument::Path(path), std::string(LoadResourceString(kNotARegularFile))},
+            CMessageBox::kIconError);
         return nullptr;
     }
     return CWinApp::OpenDocumentFile(pathName);
@@ -241,9 +244,10 @@ int CTheApp::ExitInstance()
     settings.WriteInt(kSettingsSection, kViewTypeEntry, m_viewType);
     SaveStdProfileSettings();
     if (!settings.Flush()) {
-        CMessageBox::ShowId(kSettingsNotSaved,
-                            {settings.FilePath(), CauseText(settings.GetErrorNumber())},
-                            CMessageBox::kIconError);
+        CMessageBox::ShowId(
+            kSettingsNotSaved,
+            {CMessageArgument::Path(settings.FilePath()), CauseText(settings.GetErrorNumber())},
+            CMessageBox::kIconError);
         return 1;
     }
     return 0;

@@ -25,7 +25,8 @@ public:
 
     // Loads the string groups and the command-center strings from the settings.
     CTermDoc();
-    // Stores them back.
+    // Stores them back, unless the document is discarded after a failed open: the user never
+    // saw its strings, and the settings stay as they were.
     ~CTermDoc() override;
 
     // Recording. A negative length means the bytes end at a NUL, which is not recorded; a null
@@ -90,6 +91,7 @@ private:
     // Set by the first OnNewDocument; a document that never started holds and records nothing.
     std::atomic<bool> m_bStarted{false};
     bool m_bLoadedFromFile = false;
+    bool m_bOpenFailed = false;
     std::atomic<bool> m_bRefreshPending{false};
     std::atomic<std::uint64_t> m_rxBytes{0};
     std::atomic<std::uint64_t> m_txBytes{0};

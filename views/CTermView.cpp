@@ -253,8 +253,10 @@ void CTermView::OnInitialUpdate()
     CLineView::OnInitialUpdate();
     const auto* document = dynamic_cast<const CTermDoc*>(GetDocument());
     // A loaded log is shown as it is: the port closes, so nothing is read or written.
-    if (document && document->IsLoadedFromFile())
+    if (document && document->IsLoadedFromFile()) {
+        m_pPortMan->KeepStoredOfflineState();
         m_pPortMan->GoOffline();
+    }
     m_pPortMan->StartReading(&m_dataCallback, kReadChunk);
     if (!m_bConfigured && !IsOffline())
         PostMainWindowMessage(kWmCommand, kCmdPortOptions);
