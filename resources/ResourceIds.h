@@ -291,4 +291,9 @@ inline constexpr unsigned kStringFileWriteError = 13403;
 inline constexpr unsigned kStringFileReadError = 13404;
 inline constexpr unsigned kStringFileLineTooLong = 13405;
 
+// Spy window: its parameter dialog and the dialog's two port lists.
+inline constexpr unsigned kSpyParmDialog = 1065;
+inline constexpr unsigned kSpyFirstPortList = 1062;
+inline constexpr unsigned kSpySecondPortList = 1063;
+
 } // namespace ResourceIds
