@@ -552,6 +552,24 @@ TEST_F(SpyViewTest, TheDialogsOkGivesBothPortsOneRateAndFormatAndEachItsOwnPort)
     EXPECT_TRUE(StoredBecomes(DIR_TX, "still second"));
 }
 
+TEST_F(SpyViewTest, TheComButtonsShowThePortsInUseAndChangeNothing)
+{
+    CSettingsStore& settings = UserSettings();
+    settings.WriteString("ComPorts", "COM5", m_second.SlavePath());
+    ThePortList().Refresh();
+    OpenViewsOnPtys();
+    ASSERT_TRUE(m_view->IsConfigured());
+    const unsigned com5 = kCmdComPortFirst + 4;
+    EXPECT_TRUE(Query(*m_view, com5).IsEnabled());
+    EXPECT_EQ(Query(*m_view, com5).GetCheck(), 1);
+    EXPECT_EQ(Query(*m_view, com5 + 1).GetCheck(), 0);
+    Execute(*m_view, com5);
+    EXPECT_EQ(m_view->GetPortMan(1).GetState(), PS_OPEN);
+    EXPECT_EQ(m_view->GetPortMan(0).GetState(), PS_OPEN);
+    settings.DeleteSection("ComPorts");
+    ThePortList().Refresh();
+}
+
 TEST(SpyParmDlgTest, PresetsTakeTheControlsAndSetTheirValues)
 {
     struct CCase {
