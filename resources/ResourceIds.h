@@ -294,4 +294,9 @@ inline constexpr unsigned kStringFileLineTooLong = 13405;
 // Prompts of menu items that are no commands: the open children listed in the Window menu.
 inline constexpr unsigned kActivateWindowPrompt = 34600;
 
+// Spy window: its parameter dialog and the dialog's two port lists.
+inline constexpr unsigned kSpyParmDialog = 1065;
+inline constexpr unsigned kSpyFirstPortList = 1062;
+inline constexpr unsigned kSpySecondPortList = 1063;
+
 } // namespace ResourceIds

@@ -21,6 +21,7 @@
 #include "shell/CTermWnd.h"
 #include "terminal/CTermDoc.h"
 #include "util/HistoryLists.h"
+#include "views/CSpyView.h"
 #include "views/CTermView.h"
 
 #include <QApplication>
@@ -136,10 +137,15 @@ bool CTheApp::StartUp()
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         kTermResource, [] { return std::make_unique<CTermDoc>(); }, [] { return new CTermWnd; },
         [] { return new CTermView; }));
-    // The terminal view stands in as the spy window's upper view until a view of its own comes.
+    // Spy window: it sends no strings, so its document keeps the stored ones as they are.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
-        kSpyResource, [] { return std::make_unique<CTermDoc>(); }, [] { return new CSpyWnd; },
-        [] { return new CTermView; }));
+        kSpyResource,
+        [] {
+            auto document = std::make_unique<CTermDoc>();
+            document->SetWritesStringsBack(false);
+            return document;
+        },
+        [] { return new CSpyWnd; }, [] { return new CSpyView; }));
 
     m_mainFrame = std::make_unique<CMainFrame>();
     if (!m_mainFrame->Create())

@@ -52,7 +52,7 @@ CTermDoc::~CTermDoc()
 {
     // A document destroyed without being closed must not stay a target of the timer.
     CAppTimer::Instance().RemoveTarget(this);
-    if (m_bOpenFailed)
+    if (m_bOpenFailed || !m_bWritesStringsBack)
         return;
     m_stringStores.SaveToRegistry(kStringsSection);
     m_cmdCenterStrings.SaveToRegistry(kCommandCenterSection);

@@ -25,7 +25,7 @@ public:
 
     // Loads the string groups and the command-center strings from the settings.
     CTermDoc();
-    // Stores them back, unless the document is discarded after a failed open: the user never
+    // Stores them back, unless told not to or discarded after a failed open: the user never
     // saw its strings, and the settings stay as they were.
     ~CTermDoc() override;
 
@@ -63,6 +63,9 @@ public:
 
     CStringStores& GetStringStores() { return m_stringStores; }
     CStringStoreCmdCenter& GetCmdCenterStrings() { return m_cmdCenterStrings; }
+    // Spy window: a document that cannot change its strings leaves the stored ones alone at
+    // its end, so it does not undo what a terminal closed meanwhile stored.
+    void SetWritesStringsBack(bool writesBack) { m_bWritesStringsBack = writesBack; }
 
     // Document steps
     void DeleteContents() override;
@@ -92,6 +95,7 @@ private:
     std::atomic<bool> m_bStarted{false};
     bool m_bLoadedFromFile = false;
     bool m_bOpenFailed = false;
+    bool m_bWritesStringsBack = true;
     std::atomic<bool> m_bRefreshPending{false};
     std::atomic<std::uint64_t> m_rxBytes{0};
     std::atomic<std::uint64_t> m_txBytes{0};

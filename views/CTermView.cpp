@@ -3,10 +3,8 @@
 #include "views/CTermView.h"
 
 #include "platform/framework/CCmdUI.h"
-#include "platform/framework/CMDIFrameWnd.h"
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMessageEvent.h"
-#include "platform/framework/CWinApp.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portdialogs/CPortDlg2.h"
 #include "portdialogs/CPortManGui.h"
@@ -16,6 +14,7 @@
 #include "util/CHistoryFileDialog.h"
 #include "views/CDlgHostEcho.h"
 #include "views/HostEchoPacking.h"
+#include "views/MainWindowMessage.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -264,14 +263,7 @@ void CTermView::OnInitialUpdate()
 
 void CTermView::PostMainWindowMessage(unsigned message, std::uintptr_t wParam)
 {
-    CWinApp* app = CWinApp::Instance();
-    if (CMDIFrameWnd* frame = app ? app->GetMainWnd() : nullptr)
-        PostWindowMessage(frame, message, wParam);
-    else if (message == kWmCommand)
-        QMetaObject::invokeMethod(
-            this,
-            [this, wParam] { OnCmdMsg(static_cast<unsigned>(wParam), ECmdMsg::Command, nullptr); },
-            Qt::QueuedConnection);
+    ::PostMainWindowMessage(*this, message, wParam);
 }
 
 void CTermView::SendData(unsigned, const unsigned char*, unsigned)
