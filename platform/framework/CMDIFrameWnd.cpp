@@ -23,6 +23,23 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+namespace {
+
+// The text an action was made with, shown while no update handler gives one; and the mark of
+// the actions in menus, which take their texts only when their menu opens.
+constexpr const char* kDefaultText = "kob3DefaultText";
+constexpr const char* kMenuItem = "kob3MenuItem";
+
+void ApplyText(QAction& action, const CCmdUI& state)
+{
+    if (const auto& text = state.GetText())
+        action.setText(QString::fromLatin1(*text));
+    else
+        action.setText(action.property(kDefaultText).toString());
+}
+
+} // namespace
+
 CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this))
 {
     setCentralWidget(m_pMdiArea);
@@ -174,11 +191,24 @@ void CMDIFrameWnd::UpdateCommandStates()
                 action->setCheckable(true);
                 action->setChecked(*check != 0);
             }
-            if (const auto& text = state.GetText())
-                action->setText(QString::fromLatin1(*text));
+            if (!action->property(kMenuItem).toBool())
+                ApplyText(*action, state);
         }
     }
     UpdatePanes(route);
+}
+
+void CMDIFrameWnd::UpdateMenuTexts(QMenu& menu)
+{
+    const CRoute route = CommandRoute();
+    for (QAction* action : menu.actions())
+        if (action->property(kMenuItem).toBool())
+            ApplyText(*action, QueryState(route, action->data().toUInt()));
+}
+
+QAction* CMDIFrameWnd::CommandAction(unsigned id, const QString& text)
+{
+    return NewCommandAction(id, text);
 }
 
 void CMDIFrameWnd::UpdatePanes(const CRoute& route)
@@ -219,6 +249,7 @@ QAction* CMDIFrameWnd::NewCommandAction(unsigned id, const QString& text)
 {
     auto* action = new QAction(text, this);
     action->setData(id);
+    action->setProperty(kDefaultText, text);
     action->setStatusTip(CommandPrompt(id));
     if (const QString tip = CommandToolTip(id); !tip.isEmpty())
         action->setToolTip(tip);
@@ -254,10 +285,15 @@ void CMDIFrameWnd::FillMenu(QMenu& menu, std::span<const CMenuItemResource> item
             connect(&menu, &QMenu::aboutToShow, this,
                     [this, &menu, placeholder] { RefreshRecentFiles(menu, placeholder); });
         } else {
-            menu.addAction(NewCommandAction(item.m_id, text));
+            QAction* action = NewCommandAction(item.m_id, text);
+            action->setProperty(kMenuItem, true);
+            menu.addAction(action);
         }
     }
-    connect(&menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandStates);
+    connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
+        UpdateCommandStates();
+        UpdateMenuTexts(menu);
+    });
 }
 
 void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
