@@ -25,17 +25,13 @@
 
 namespace {
 
-// The text an action was made with, shown while no update handler gives one; and the mark of
-// the actions in menus, which take their texts only when their menu opens.
-constexpr const char* kDefaultText = "kob3DefaultText";
-constexpr const char* kMenuItem = "kob3MenuItem";
-
-void ApplyText(QAction& action, const CCmdUI& state)
+// The update handler's text, or the text the action was made with.
+void ApplyText(QAction& action, const CCmdUI& state, const QString& defaultText)
 {
     if (const auto& text = state.GetText())
         action.setText(QString::fromLatin1(*text));
     else
-        action.setText(action.property(kDefaultText).toString());
+        action.setText(defaultText);
 }
 
 } // namespace
@@ -191,8 +187,9 @@ void CMDIFrameWnd::UpdateCommandStates()
                 action->setCheckable(true);
                 action->setChecked(*check != 0);
             }
-            if (!action->property(kMenuItem).toBool())
-                ApplyText(*action, state);
+            if (const auto text = m_defaultTexts.find(action);
+                text != m_defaultTexts.end() && !text->second.m_bMenuItem)
+                ApplyText(*action, state, text->second.m_text);
         }
     }
     UpdatePanes(route);
@@ -202,8 +199,9 @@ void CMDIFrameWnd::UpdateMenuTexts(QMenu& menu)
 {
     const CRoute route = CommandRoute();
     for (QAction* action : menu.actions())
-        if (action->property(kMenuItem).toBool())
-            ApplyText(*action, QueryState(route, action->data().toUInt()));
+        if (const auto text = m_defaultTexts.find(action);
+            text != m_defaultTexts.end() && text->second.m_bMenuItem)
+            ApplyText(*action, QueryState(route, action->data().toUInt()), text->second.m_text);
 }
 
 QAction* CMDIFrameWnd::CommandAction(unsigned id, const QString& text)
@@ -249,7 +247,7 @@ QAction* CMDIFrameWnd::NewCommandAction(unsigned id, const QString& text)
 {
     auto* action = new QAction(text, this);
     action->setData(id);
-    action->setProperty(kDefaultText, text);
+    m_defaultTexts[action] = {text, false};
     action->setStatusTip(CommandPrompt(id));
     if (const QString tip = CommandToolTip(id); !tip.isEmpty())
         action->setToolTip(tip);
@@ -286,7 +284,7 @@ void CMDIFrameWnd::FillMenu(QMenu& menu, std::span<const CMenuItemResource> item
                     [this, &menu, placeholder] { RefreshRecentFiles(menu, placeholder); });
         } else {
             QAction* action = NewCommandAction(item.m_id, text);
-            action->setProperty(kMenuItem, true);
+            m_defaultTexts[action].m_bMenuItem = true;
             menu.addAction(action);
         }
     }

@@ -12,9 +12,11 @@
 #include "platform/framework/CCmdUI.h"
 
 #include <QKeySequence>
+#include <QString>
 #include <QMainWindow>
 
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -105,6 +107,13 @@ private:
     unsigned m_frameResourceId = 0;
     unsigned m_currentMenuId = 0;
     std::map<unsigned, std::vector<QAction*>> m_actionsById;
+    // The text each action was made with, shown while no update handler gives one; menu
+    // items take their texts only when their menu opens.
+    struct CDefaultText {
+        QString m_text;
+        bool m_bMenuItem = false;
+    };
+    std::unordered_map<const QAction*, CDefaultText> m_defaultTexts;
     std::map<unsigned, std::vector<QMenu*>> m_menus;
     std::map<unsigned, CAccelTable> m_accelTables;
     std::map<QAction*, std::vector<QAction*>> m_recentFileActions;

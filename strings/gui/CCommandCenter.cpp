@@ -44,8 +44,11 @@ CCommandCenter::CCommandCenter(QWidget* owner, CStringStoreCmdCenter& data)
         m_ui->commandCombo->setEditText(typed);
     });
     connect(m_ui->setup, &QPushButton::clicked, this, &CCommandCenter::OnSetup);
-    for (int index = 0; index < kButtons; ++index)
+    for (int index = 0; index < kButtons; ++index) {
+        m_buttons[static_cast<std::size_t>(index)] =
+            FindControl<QPushButton>(this, ResourceIds::kCmdCommandFirst + index);
         connect(Button(index), &QPushButton::clicked, this, [this, index] { OnButton(index); });
+    }
     RestoreDialogPlacement(*this, kWindowName);
     OnInitDialog();
     show();
@@ -55,11 +58,6 @@ CCommandCenter::CCommandCenter(QWidget* owner, CStringStoreCmdCenter& data)
 CCommandCenter::~CCommandCenter()
 {
     SaveDialogPlacement(*this, kWindowName);
-}
-
-QPushButton* CCommandCenter::Button(int index) const
-{
-    return FindControl<QPushButton>(this, ResourceIds::kCmdCommandFirst + index);
 }
 
 void CCommandCenter::EnableButtons(bool enable)

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <memory>
 
 class CListControl;
@@ -37,7 +38,7 @@ public:
     // The box and the captions from the data.
     void RefreshControls() { UpdateData(false); }
 
-    QPushButton* Button(int index) const;
+    QPushButton* Button(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
     Ui::CommandCenterDlg& Controls() { return *m_ui; }
     // Runs the setup dialog on a copy of the entries and takes them after OK.
     void OnSetup();
@@ -59,4 +60,6 @@ private:
     CStringStoreCmdCenter& m_data;
     std::unique_ptr<Ui::CommandCenterDlg> m_ui;
     std::unique_ptr<CListControl> m_list;
+    // Looked up once: the idle update enables them many times a second.
+    std::array<QPushButton*, kButtons> m_buttons{};
 };

@@ -18,6 +18,7 @@
 #include "tests/support/CModalScript.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/CTempDir.h"
+#include "tests/support/FileDialogChoice.h"
 #include "tests/support/GuiWait.h"
 #include "views/CStringCommands.h"
 #include "views/CTermView.h"
@@ -45,34 +46,6 @@ void ClearSettings()
 {
     for (const char* section : {"Strings", "CommandCenter", "TermView", "Settings", "StringSheet"})
         UserSettings().DeleteSection(section);
-}
-
-// Types the path's name into the file dialog, in the path's folder, and confirms.
-void ChooseIn(QWidget* dialog, const std::string& path, int filter = 0)
-{
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    ASSERT_NE(files, nullptr);
-    const std::filesystem::path chosen(path);
-    files->setOption(QFileDialog::DontConfirmOverwrite);
-    files->setDirectory(QString::fromStdString(chosen.parent_path().string()));
-    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(chosen.filename().string()));
-    if (filter != 0) {
-        // As the user chooses it.
-        auto* filters = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        ASSERT_NE(filters, nullptr);
-        filters->setCurrentIndex(filter);
-        emit filters->activated(filter);
-        emit filters->textActivated(filters->itemText(filter));
-    }
-    static_cast<QDialog*>(files)->accept();
-}
-
-// A file dialog answered with this path.
-CModalScript::FAction Choose(const std::string& path, int filter = 0)
-{
-    return [path, filter](QWidget* dialog) { ChooseIn(dialog, path, filter); };
 }
 
 CModalScript::FAction Cancel()
@@ -392,10 +365,10 @@ TEST_F(StringBarTest, TheFileCommandsWriteAndReadThroughTheDialogAndRememberTheP
     CModalScript script;
 
     // A bare name gets ".kos" with the string files' filter, and stays bare with All Files.
-    script.Then(Choose(m_dir.File("groups")));
+    script.Then(ChooseFile(m_dir.File("groups")));
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdWriteStrings));
     EXPECT_EQ(Groups().GetStringFileName(), strings);
-    script.Then(Choose(commands, 1));
+    script.Then(ChooseFile(commands, 1));
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdWriteCmdCenterEntry));
     EXPECT_EQ(m_doc->GetCmdCenterStrings().GetFileName(), commands);
     ASSERT_TRUE(std::filesystem::exists(commands));
@@ -405,14 +378,14 @@ TEST_F(StringBarTest, TheFileCommandsWriteAndReadThroughTheDialogAndRememberTheP
     m_doc->GetCmdCenterStrings().SetCommand(2, "changed");
     m_doc->GetCmdCenterStrings().SetLabel(2, "changed");
     CommandCenter()->RefreshControls();
-    script.Then(Choose(strings));
+    script.Then(ChooseFile(strings));
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdReadStrings));
     EXPECT_EQ(Groups().GetCurrentString(5), "ATZ\\r");
-    script.Then(Choose(commands, 1));
+    script.Then(ChooseFile(commands, 1));
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdReadCmdCenter));
     EXPECT_EQ(m_doc->GetCmdCenterStrings().GetCommand(2), "AT+CSQ");
     EXPECT_EQ(CommandCenter()->Button(2)->text(), QStringLiteral("Empty"));
-    script.Then(Choose(strings));
+    script.Then(ChooseFile(strings));
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdImportStrings));
     EXPECT_EQ(Groups().GetCount(), 2);
 
@@ -436,7 +409,7 @@ TEST_F(StringBarTest, TheFileCommandsWriteAndReadThroughTheDialogAndRememberTheP
     for (const CFailure& failure : failures) {
         SCOPED_TRACE(failure.command);
         const std::size_t asked = answers.Asked().size();
-        script.Then(Choose(failure.path, 1));
+        script.Then(ChooseFile(failure.path, 1));
         m_frame->ExecuteCommand(failure.command);
         ASSERT_EQ(answers.Asked().size(), asked + 1);
         const std::string& text = answers.Asked().back().text;
