@@ -26,6 +26,7 @@
 #include "ui_CommandCenterDlg.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -206,6 +207,17 @@ TEST_F(StringBarTest, AStringGoesOutFromItsButtonAndKeyAndAnEmptyOneOpensTheShee
     EXPECT_TRUE(sheetShown);
     EXPECT_EQ(Nothing(), "");
     EXPECT_EQ(m_frame->focusWidget(), m_view);
+
+    // A right click anywhere on the bar asks for the sheet as well.
+    sheetShown = false;
+    script.Then([&](QWidget* dialog) {
+        sheetShown = qobject_cast<CStringsDlg*>(dialog) != nullptr;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(Button(CmdSendString(7)), &click);
+    EXPECT_TRUE(WaitUntil([&] { return script.AllDone(); }));
+    EXPECT_TRUE(sheetShown);
 }
 
 TEST_F(StringBarTest, OffLineNothingIsSentFromAnySource)

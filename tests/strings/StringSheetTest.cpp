@@ -18,6 +18,7 @@
 #include "ui_StringPropPage.h"
 #include "ui_StringsDlg.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -90,10 +91,19 @@ TEST_F(StringSheetTest, ATabPerGroupAndEditsLandInThePageLeft)
         title->insert(QStringLiteral("a\nb"));
         EXPECT_EQ(title->text(), QStringLiteral("R&D"));
         Active(shown).Controls().title->setText(QStringLiteral("Lab"));
+        // The port box lists the ports of a fresh scan when it opens and keeps what was typed.
+        QComboBox* port = Active(shown).Controls().port;
+        port->addItem(QStringLiteral("gone"));
+        port->setEditText(QStringLiteral("ttyUSB7"));
+        port->showPopup();
+        EXPECT_LT(port->findText(QStringLiteral("gone")), 0);
+        port->hidePopup();
+        EXPECT_EQ(port->currentText(), QStringLiteral("ttyUSB7"));
         Active(shown).Controls().strings->item(3, kStringColumn)->setText(QStringLiteral("ATZ"));
         sheet.setCurrentIndex(2);
         CStringStores& copy = shown.GetWorkingCopy();
         EXPECT_EQ(copy.GetAt(1).GetTitle(), "Lab");
+        EXPECT_EQ(copy.GetAt(1).GetPort(), "ttyUSB7");
         EXPECT_EQ(copy.GetAt(1).GetString(5), "ATZ");
         EXPECT_EQ(copy.GetAt(2).GetTitle(), "Scanner") << "not the page entered";
         EXPECT_EQ(copy.GetCurrentTitle(), "Scanner");
