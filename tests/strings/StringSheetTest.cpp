@@ -248,11 +248,24 @@ TEST_F(StringSheetTest, CommandSetupShowsEmptyLabelsAndCancelDropsAFileRead)
 
     m_script.Then([&](QWidget* shown) {
         auto* setup = static_cast<CCommandSetup*>(shown);
-        setup->Controls().commandList->item(2, CCommandSetup::kPrefixColumn)->setText("\\x02");
+        QTableWidget* list = setup->Controls().commandList;
+        // A cell's editor takes no raw line end and no character beyond one byte.
+        list->setCurrentCell(3, CCommandSetup::kCommandColumn);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : list->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                editor = open;
+        ASSERT_NE(editor, nullptr);
+        editor->insert(QStringLiteral("AT"));
+        editor->insert(QStringLiteral("\r"));
+        editor->insert(QString::fromUtf8("\u20AC"));
+        editor->insert(QStringLiteral("\\r"));
+        list->item(2, CCommandSetup::kPrefixColumn)->setText("\\x02");
         setup->Controls().okButton->click();
     });
     window->OnSetup();
     EXPECT_EQ(data.GetPrefix(2), "\\x02");
+    EXPECT_EQ(data.GetCommand(3), "AT\\r") << "the open editor's text counts";
     EXPECT_EQ(data.GetLabel(0), "Empty");
     EXPECT_EQ(data.Compose(1), "AT");
     window->DetachOwner();
