@@ -13,11 +13,14 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
-// Button widths in dialog units (a quarter of the average character width).
+// Button widths in dialog units (a quarter of the average character width); "+" and "-" are
+// 10 units wide and get room for the button's frame.
 constexpr int kButtonUnits = 45;
-constexpr int kStepButtonUnits = 10;
+constexpr int kStepButtonUnits = 18;
 
 } // namespace
 
@@ -37,7 +40,7 @@ CStringBar::CStringBar(CMDIFrameWnd& frame)
     for (QPushButton* button : content->findChildren<QPushButton*>()) {
         const unsigned id = ControlId(button);
         const bool step = id == ResourceIds::kCmdNextGroup || id == ResourceIds::kCmdPreviousGroup;
-        button->setFixedWidth((step ? kStepButtonUnits + 8 : kButtonUnits) * unit / 4);
+        button->setFixedWidth((step ? kStepButtonUnits : kButtonUnits) * unit / 4);
         QAction* action = frame.CommandAction(id, button->text());
         button->setToolTip(action->toolTip());
         button->setStatusTip(action->statusTip());

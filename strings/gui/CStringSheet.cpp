@@ -5,7 +5,7 @@
 #include "strings/gui/CStringPropPage.h"
 #include "strings/gui/StringTexts.h"
 
-#include <QTabBar>
+#include <utility>
 
 CStringSheet::CStringSheet(CStringStores& workingCopy, QWidget* parent)
     : QTabWidget(parent), m_workingCopy(workingCopy)

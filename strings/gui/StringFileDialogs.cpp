@@ -34,13 +34,6 @@ std::optional<std::string> AskForPath(bool open, const std::string& fileName, QW
     return dialog.GetPathName();
 }
 
-bool Report(bool ok, const std::string& error)
-{
-    if (!ok)
-        CMessageBox::Show(error, CMessageBox::kOk | CMessageBox::kIconWarning);
-    return true;
-}
-
 bool RunWithPath(bool open, const std::string& fileName, QWidget* parent,
                  const std::function<bool(const std::string&)>& operation,
                  const std::function<std::string()>& error)
@@ -53,7 +46,9 @@ bool RunWithPath(bool open, const std::string& fileName, QWidget* parent,
         CWaitCursor wait;
         ok = operation(*path);
     }
-    return Report(ok, error());
+    if (!ok)
+        CMessageBox::Show(error(), CMessageBox::kOk | CMessageBox::kIconWarning);
+    return true;
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -38,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -152,6 +154,19 @@ TEST_F(StringBarTest, CaptionsFollowTheCurrentGroupThroughTheIdleUpdate)
         EXPECT_TRUE(Button(CmdSendString(c.k))->isEnabled());
     }
     EXPECT_EQ(Button(kCmdInspectStrings)->text(), QStringLiteral("Modem && Co"));
+    // The bar is drawn in the frame with its captions, and View > String Bar hides it.
+    CStringBar* bar = m_frame->GetStringBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QImage picture = bar->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height() && colours.size() < 3; ++y)
+        for (int x = 0; x < picture.width() && colours.size() < 3; ++x)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GE(colours.size(), 3u);
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdViewStringBar));
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdViewStringBar));
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(Pane(kPaneStringGroup), QStringLiteral("Modem & Co"));
     Current().SetTitle("");
     m_frame->UpdateCommandStates();
