@@ -24,6 +24,7 @@
 #include "views/CTermView.h"
 
 #include "ui_CommandCenterDlg.h"
+#include "ui_StringsDlg.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -233,6 +234,36 @@ TEST_F(StringBarTest, AStringGoesOutFromItsButtonAndKeyAndAnEmptyOneOpensTheShee
     QApplication::sendEvent(Button(CmdSendString(7)), &click);
     EXPECT_TRUE(WaitUntil([&] { return script.AllDone(); }));
     EXPECT_TRUE(sheetShown);
+}
+
+TEST_F(StringBarTest, TheSheetChangesTheTerminalsGroupsOnlyAfterOk)
+{
+    Current().SetTitle("first");
+    Groups().AddNew().SetTitle("second");
+    struct CRun {
+        unsigned command;
+        bool ok;
+        int groupsAfter;
+    } const runs[] = {{kCmdInspectStrings, false, 2}, {kCmdTermInspectStrings, true, 1}};
+    for (const CRun& run : runs) {
+        SCOPED_TRACE(run.command);
+        CModalScript script;
+        script.Then([&run](QWidget* dialog) {
+            auto* sheet = qobject_cast<CStringsDlg*>(dialog);
+            ASSERT_NE(sheet, nullptr);
+            sheet->Controls().deletePage->click();
+            if (run.ok)
+                sheet->Controls().okButton->click();
+            else
+                sheet->Controls().cancelButton->click();
+        });
+        ASSERT_TRUE(m_frame->ExecuteCommand(run.command));
+        EXPECT_TRUE(script.AllDone());
+        EXPECT_EQ(Groups().GetCount(), run.groupsAfter);
+    }
+    EXPECT_EQ(Groups().GetCurrentTitle(), "second");
+    m_frame->UpdateCommandStates();
+    EXPECT_EQ(Button(kCmdInspectStrings)->text(), QStringLiteral("second"));
 }
 
 TEST_F(StringBarTest, OffLineNothingIsSentFromAnySource)
