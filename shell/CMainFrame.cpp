@@ -8,6 +8,7 @@
 #include "resources/FrameResources.h"
 #include "resources/ResourceIds.h"
 #include "shell/WindowPlacement.h"
+#include "strings/gui/CStringBar.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -92,7 +93,10 @@ CMainFrame::CMainFrame(QWidget* parent) : CMDIFrameWnd(parent)
     resize(900, 600);
     setDockOptions(dockOptions() | QMainWindow::AllowNestedDocks);
 
-    MapCommand(kCmdViewStringBar, [this] { m_stringBarWanted = !m_stringBarWanted; });
+    MapCommand(kCmdViewStringBar, [this] {
+        m_stringBarWanted = !m_stringBarWanted;
+        ShowStringBar();
+    });
     MapUpdate(kCmdViewStringBar, [this](CCmdUI& ui) { ui.SetCheck(IsStringBarShown()); });
     MapCommand(kCmdLookXp, [this] { SetLook(kLookXp); });
     MapUpdate(kCmdLookXp, [this](CCmdUI& ui) { ui.SetCheck(m_look == kLookXp); });
@@ -122,7 +126,10 @@ bool CMainFrame::Create()
             return false;
         CreateToolBar(bar.m_barId, bar.m_titleId, buttons);
     }
+    m_pStringBar = new CStringBar(*this);
+    addDockWidget(Qt::TopDockWidgetArea, m_pStringBar);
     RestoreBarState(settings.GetString(kSettingsSection, kBarStateEntry));
+    ShowStringBar();
     // The menus of a kind of child are made when the first such child becomes active.
     HookWindowMenus();
     connect(MdiArea(), &QMdiArea::subWindowActivated, this, [this] { HookWindowMenus(); });
@@ -134,6 +141,13 @@ bool CMainFrame::Create()
 void CMainFrame::SetSpyMode(bool spyMode)
 {
     m_spyMode = spyMode;
+    ShowStringBar();
+}
+
+void CMainFrame::ShowStringBar()
+{
+    if (m_pStringBar)
+        m_pStringBar->setVisible(IsStringBarShown());
 }
 
 void CMainFrame::SetLook(int look)

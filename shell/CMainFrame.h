@@ -7,6 +7,7 @@
 
 #include <string>
 
+class CStringBar;
 class QMenu;
 
 class CMainFrame : public CMDIFrameWnd {
@@ -29,6 +30,8 @@ public:
     bool IsStringBarWanted() const { return m_stringBarWanted; }
     // Whether the string bar shows now: wanted, and no spy window is the view type.
     bool IsStringBarShown() const { return m_stringBarWanted && !m_spyMode; }
+    // The string bar, docked at the top once the frame is created.
+    CStringBar* GetStringBar() const { return m_pStringBar; }
 
     int GetLook() const { return m_look; }
     void SetLook(int look);
@@ -51,8 +54,11 @@ private:
     // Every Window menu lists the open children after its own items when it opens.
     void HookWindowMenus();
     void FillWindowList(QMenu& menu);
+    // The string bar shows when it is wanted and no spy window is the view type.
+    void ShowStringBar();
 
     bool m_spyMode = false;
     bool m_stringBarWanted = true;
+    CStringBar* m_pStringBar = nullptr;
     int m_look = kLook2003;
 };

@@ -9,8 +9,12 @@
 #include "platform/framework/CWinApp.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
+#include "strings/gui/CCommandCenter.h"
+#include "strings/gui/StringFileDialogs.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/TermLogFile.h"
+
+#include <QApplication>
 
 #include <cstring>
 #include <string>
@@ -46,6 +50,53 @@ CTermDoc::CTermDoc()
     m_stringStores.LoadFromRegistry(kStringsSection);
     m_cmdCenterStrings.LoadFromRegistry(kCommandCenterSection);
     MapCommand(ResourceIds::kCmdAppTimer, [this] { OnAppTimer(); });
+    MapStringFileCommands();
+}
+
+// ---- string files
+
+void CTermDoc::MapStringFileCommands()
+{
+    using namespace ResourceIds;
+    MapCommand(kCmdWriteStrings, [this] {
+        WriteFileDialog(m_stringStores, CStringStores::EWriteMode::AllGroups,
+                        QApplication::activeWindow());
+    });
+    MapCommand(kCmdReadStrings, [this] {
+        if (ReadFileDialog(m_stringStores, CStringStores::EReadMode::Overwrite,
+                           QApplication::activeWindow()))
+            RefreshCommandCenter();
+    });
+    MapCommand(kCmdImportStrings, [this] {
+        if (ReadFileDialog(m_stringStores, CStringStores::EReadMode::Import,
+                           QApplication::activeWindow()))
+            RefreshCommandCenter();
+    });
+    // The Strings menu's entries do what the command center's file commands do.
+    for (const unsigned id : {kCmdWriteCmdCenter, kCmdWriteCmdCenterEntry})
+        MapCommand(id,
+                   [this] { WriteFileDialog(m_cmdCenterStrings, QApplication::activeWindow()); });
+    for (const unsigned id : {kCmdReadCmdCenter, kCmdReadCmdCenterEntry})
+        MapCommand(id, [this] {
+            if (ReadFileDialog(m_cmdCenterStrings, QApplication::activeWindow()))
+                RefreshCommandCenter();
+        });
+}
+
+void CTermDoc::SetCommandCenter(CCommandCenter* window)
+{
+    m_commandCenter = window;
+}
+
+CCommandCenter* CTermDoc::GetCommandCenter() const
+{
+    return m_commandCenter;
+}
+
+void CTermDoc::RefreshCommandCenter()
+{
+    if (m_commandCenter)
+        m_commandCenter->RefreshControls();
 }
 
 CTermDoc::~CTermDoc()

@@ -11,10 +11,13 @@
 #include "strings/CStringStores.h"
 #include "terminal/CTermDataBag.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <cstdint>
 #include <string_view>
 
+class CCommandCenter;
 class CView;
 
 class CTermDoc : public CDocument {
@@ -67,6 +70,11 @@ public:
     // its end, so it does not undo what a terminal closed meanwhile stored.
     void SetWritesStringsBack(bool writesBack) { m_bWritesStringsBack = writesBack; }
 
+    // String files: the open command center, set by the view that shows it, shows what the
+    // string-file commands read.
+    void SetCommandCenter(CCommandCenter* window);
+    CCommandCenter* GetCommandCenter() const;
+
     // Document steps
     void DeleteContents() override;
     // An empty store; the document joins the open documents that the application timer ticks.
@@ -85,9 +93,12 @@ private:
     bool Append(const unsigned char* bytes, int length, TermUnit direction);
     void RecordBlock(const unsigned char* bytes, int length, TermUnit direction);
     void OnAppTimer();
+    void MapStringFileCommands();
+    void RefreshCommandCenter();
 
     CStringStores m_stringStores;
     CStringStoreCmdCenter m_cmdCenterStrings{CStringStoreCmdCenter::kDefaultCount};
+    QPointer<CCommandCenter> m_commandCenter;
     // Kept for the document's life and cleared, never replaced, when the document starts anew:
     // a reader thread may be recording into it at that moment.
     CTermDataBag m_dataBag;

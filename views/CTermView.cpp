@@ -11,7 +11,9 @@
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "terminal/CTermDoc.h"
+#include "util/EscapeTranslation.h"
 #include "util/CHistoryFileDialog.h"
+#include "views/CStringCommands.h"
 #include "views/CDlgHostEcho.h"
 #include "views/HostEchoPacking.h"
 #include "views/MainWindowMessage.h"
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -92,11 +95,13 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     LoadSettings();
     MapCommands();
     MapPanes();
+    m_pStrings = std::make_unique<CStringCommands>(*this);
 }
 
 CTermView::~CTermView()
 {
     m_transmitter.Stop();
+    m_pStrings->OnViewDestroyed();
     SaveSettings();
     // First, while everything the reader thread uses is still there.
     m_pPortMan.reset();
@@ -259,6 +264,7 @@ void CTermView::OnInitialUpdate()
     m_pPortMan->StartReading(&m_dataCallback, kReadChunk);
     if (!m_bConfigured && !IsOffline())
         PostMainWindowMessage(kWmCommand, kCmdPortOptions);
+    m_pStrings->OnInitialUpdate();
 }
 
 void CTermView::PostMainWindowMessage(unsigned message, std::uintptr_t wParam)
@@ -334,6 +340,15 @@ bool CTermView::TransmitBytes(const unsigned char* bytes, int count)
         if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
             document->RecordTx(bytes, count);
     return m_pPortMan->Write(bytes, count);
+}
+
+bool CTermView::SendString(const std::string& text)
+{
+    std::vector<unsigned char> bytes(text.size() + 10);
+    std::size_t count = bytes.size();
+    if (!TranslateEscapes(text, bytes.data(), count))
+        return false;
+    return TransmitBytes(bytes.data(), static_cast<int>(count));
 }
 
 void CTermView::SendTyped(unsigned char byte)

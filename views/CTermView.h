@@ -22,6 +22,7 @@
 
 class CCmdUI;
 class CDeviceSource;
+class CStringCommands;
 class CPortList;
 class CPortManGui;
 
@@ -74,6 +75,11 @@ public:
     // The file transfers, started on the given file without asking.
     bool TransmitFileBinary(const std::string& path);
     bool TransmitFileTranslated(const std::string& path);
+
+    // Prepared strings: the escapes translated, then transmitted; false when the text does not
+    // translate or the write failed.
+    bool SendString(const std::string& text);
+    CStringCommands& GetStringCommands() const { return *m_pStrings; }
 
     // CPortMessageReceiver: the manager's events arrive as posted messages.
     void SendData(unsigned message, const unsigned char* data, unsigned count) override;
@@ -142,4 +148,6 @@ private:
     std::string m_transmitFileName;
     std::string m_lastTitle;
     CFileTransmitter m_transmitter;
+    // The string bar's commands and the command center.
+    std::unique_ptr<CStringCommands> m_pStrings;
 };

@@ -24,6 +24,19 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+namespace {
+
+// The update handler's text, or the text the action was made with.
+void ApplyText(QAction& action, const CCmdUI& state, const QString& defaultText)
+{
+    if (const auto& text = state.GetText())
+        action.setText(QString::fromLatin1(*text));
+    else
+        action.setText(defaultText);
+}
+
+} // namespace
+
 CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this))
 {
     setCentralWidget(m_pMdiArea);
@@ -177,11 +190,26 @@ void CMDIFrameWnd::UpdateCommandStates()
                 action->setCheckable(true);
                 action->setChecked(*check != 0);
             }
-            if (const auto& text = state.GetText())
-                action->setText(QString::fromLatin1(*text));
+            if (const auto text = m_defaultTexts.find(action);
+                text != m_defaultTexts.end() && !text->second.m_bMenuItem)
+                ApplyText(*action, state, text->second.m_text);
         }
     }
     UpdatePanes(route);
+}
+
+void CMDIFrameWnd::UpdateMenuTexts(QMenu& menu)
+{
+    const CRoute route = CommandRoute();
+    for (QAction* action : menu.actions())
+        if (const auto text = m_defaultTexts.find(action);
+            text != m_defaultTexts.end() && text->second.m_bMenuItem)
+            ApplyText(*action, QueryState(route, action->data().toUInt()), text->second.m_text);
+}
+
+QAction* CMDIFrameWnd::CommandAction(unsigned id, const QString& text)
+{
+    return NewCommandAction(id, text);
 }
 
 void CMDIFrameWnd::UpdatePanes(const CRoute& route)
@@ -222,6 +250,7 @@ QAction* CMDIFrameWnd::NewCommandAction(unsigned id, const QString& text)
 {
     auto* action = new QAction(text, this);
     action->setData(id);
+    m_defaultTexts[action] = {text, false};
     action->setIcon(CommandIcon(id));
     SetCommandTips(*action, id);
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
@@ -257,10 +286,15 @@ void CMDIFrameWnd::FillMenu(QMenu& menu, std::span<const CMenuItemResource> item
             connect(&menu, &QMenu::aboutToShow, this,
                     [this, &menu, placeholder] { RefreshRecentFiles(menu, placeholder); });
         } else {
-            menu.addAction(NewCommandAction(item.m_id, text));
+            QAction* action = NewCommandAction(item.m_id, text);
+            m_defaultTexts[action].m_bMenuItem = true;
+            menu.addAction(action);
         }
     }
-    connect(&menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandStates);
+    connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
+        UpdateCommandStates();
+        UpdateMenuTexts(menu);
+    });
 }
 
 void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
