@@ -5,8 +5,10 @@
 
 #include "platform/framework/CMDIFrameWnd.h"
 
+#include <memory>
 #include <string>
 
+class CInterProcCommPortBorrow;
 class QMenu;
 
 class CMainFrame : public CMDIFrameWnd {
@@ -18,6 +20,7 @@ public:
     static constexpr int kLook2003 = 32770;
 
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // Menus, accelerators, status bar and tool bars, then the stored placement, bar layout and
     // look; false when a resource is missing.
@@ -55,4 +58,9 @@ private:
     bool m_spyMode = false;
     bool m_stringBarWanted = true;
     int m_look = kLook2003;
+
+    // Port borrowing by other programs: the frame takes the channel's queries and returns
+    // and passes them to all its windows; the terminal views answer. Null until Create().
+    void ListenForBorrowers();
+    std::unique_ptr<CInterProcCommPortBorrow> m_pPortBorrow;
 };

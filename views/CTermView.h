@@ -22,6 +22,7 @@
 
 class CCmdUI;
 class CDeviceSource;
+struct CPortBorrowMessage;
 class CPortList;
 class CPortManGui;
 
@@ -142,4 +143,13 @@ private:
     std::string m_transmitFileName;
     std::string m_lastTitle;
     CFileTransmitter m_transmitter;
+
+    // Lending the port to another program: the main frame passes the queries and returns of
+    // the borrowing channel on. Only the borrower's connection gives the port back.
+    void MapBorrowMessages();
+    void OnBorrowQuery(const CPortBorrowMessage& query);
+    void OnBorrowReturn(const CPortBorrowMessage& back);
+    std::string m_borrower;
+    // The view's number in replies, in place of a window handle.
+    std::uint64_t m_borrowWindow;
 };
