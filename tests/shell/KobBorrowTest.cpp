@@ -154,6 +154,26 @@ TEST_F(PortBorrowTest, WithNoHolderKobBorrowRunsTheCommandAfterTheTimeOut)
     EXPECT_GE(timer.elapsed(), 500);
 }
 
+TEST(KobBorrowArgumentsTest, WrongArgumentsExitWith125WithoutRunningAnything)
+{
+    CTempDir dir;
+    const std::string ran = dir.File("ran");
+    const std::vector<std::string> cases[] = {
+        {"/dev/null", "touch", ran},
+        {"/dev/null", "--"},
+        {"--", "touch", ran},
+        {"--timeout", "soon", "/dev/null", "--", "touch", ran},
+        {"--frobnicate", "/dev/null", "--", "touch", ran},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        CBorrowTool tool;
+        ASSERT_TRUE(tool.Start(args));
+        EXPECT_EQ(tool.Wait(), 125) << args.front();
+        EXPECT_NE(tool.Error().find("Usage: kob-borrow"), std::string::npos) << tool.Error();
+    }
+    EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
 class OtherUserBorrowTest : public PortBorrowTest {
 protected:
     OtherUserBorrowTest() : PortBorrowTest(CPrivateBus::EUsers::All) {}
