@@ -516,6 +516,17 @@ TEST_F(SpyViewTest, AnOffLineSpyUsesNoPortUntilTheDialogsOkAndKeepsItsFlag)
               m_second.SlavePath());
 }
 
+TEST_F(SpyViewTest, WithoutPortSectionsTheSpyNamesTwoDifferentPorts)
+{
+    // Off line, so that neither default port is opened here.
+    UserSettings().WriteInt(CSpyView::kSection, "OffLine", 1);
+    OpenViews();
+    EXPECT_EQ(m_view->GetPortMan(0).GetSnapshot().m_displayName, "COM1");
+    EXPECT_EQ(m_view->GetPortMan(1).GetSnapshot().m_displayName, "COM2");
+    for (int port = 0; port < 2; ++port)
+        EXPECT_NE(m_view->GetPortMan(port).GetState(), PS_OPEN) << port;
+}
+
 TEST_F(SpyViewTest, TheDialogsOkGivesBothPortsOneRateAndFormatAndEachItsOwnPort)
 {
     OpenViewsOnPtys();
