@@ -1,6 +1,7 @@
 // How fast a spy window takes in a link: two pseudo-terminals written as fast as they go at
 // once into one spy view with its hex view open, next to the serial reader alone on one
-// pseudo-terminal in the same run. Each port should reach at least 80% of the reader alone.
+// pseudo-terminal and two serial readers at once, in the same run. Each port should reach at
+// least 80% of the reader alone.
 #include "bench/RawPtyThroughput.h"
 #include "bench/SerialReaderBench.h"
 #include "platform/settings/SettingsPaths.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QSplitter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,33 @@ void BM_SerialReaderThroughput(benchmark::State& state)
     MeasureSerialReaderThroughput(state);
 }
 BENCHMARK(BM_SerialReaderThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Two serial readers at once, each into its own counting sink: what two pseudo-terminals
+// carry side by side without a view, to tell the spy's own cost from the kernel's.
+void BM_TwoSerialReadersThroughput(benchmark::State& state)
+{
+    CBenchPort ports[2];
+    if (!ports[0].Open() || !ports[1].Open()) {
+        state.SkipWithError("a port did not open");
+        return;
+    }
+    for (auto _ : state) {
+        std::thread writers[2];
+        for (int port = 0; port < 2; ++port) {
+            CCountingSink& sink = ports[port].sink;
+            sink.Expect(sink.m_received + kSerialBytesPerIteration);
+            writers[port] = StartPtyWriter(ports[port].pty, kSerialBytesPerIteration);
+        }
+        for (int port = 0; port < 2; ++port) {
+            ports[port].sink.m_done.Wait(60000);
+            writers[port].join();
+        }
+    }
+    // Per port, as BM_SpyTwoPortIngest counts.
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * kSerialBytesPerIteration));
+}
+BENCHMARK(BM_TwoSerialReadersThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A spy frame's two views in a splitter, on two pseudo-terminals.
 struct CSpy {
@@ -76,13 +105,16 @@ void BM_SpyTwoPortIngest(benchmark::State& state)
     }
     std::uint64_t received = 0;
     std::uint64_t transmitted = 0;
+    // The event loop sleeps between events as the program's does; the tick bounds each sleep.
+    QTimer tick;
+    tick.start(10);
     for (auto _ : state) {
         received += kBytesPerPort;
         transmitted += kBytesPerPort;
         std::thread first = StartPtyWriter(spy.ptys[0], kBytesPerPort, 'r');
         std::thread second = StartPtyWriter(spy.ptys[1], kBytesPerPort, 't');
         while (spy.doc.GetRxByteCount() < received || spy.doc.GetTxByteCount() < transmitted)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         first.join();
         second.join();
     }

@@ -18,6 +18,7 @@ using namespace ResourceIds;
 
 constexpr std::string_view kOffLineEntry = "OffLine";
 constexpr const char* kOffLineText = "OffLine";
+constexpr const char* kSecondDefaultPort = "COM2";
 
 struct CBaudCommand {
     unsigned m_id;
@@ -66,6 +67,12 @@ CSpyView::CSpyView(QWidget* parent) : CLineView(kSection, parent)
         m_portMans[port] = std::make_unique<CPortManGui>(this, messages[port], 0, true);
         m_portMans[port]->SetEventMask(kEventMask);
         m_portMans[port]->LoadSettings(sections[port]);
+        // Both would default to COM1, which cannot be opened twice: the second hears COM2.
+        if (port == 1 && UserSettings().GetString(sections[port], "DisplayName", "").empty()) {
+            CPortMan::CFieldsLock lock(*m_portMans[port]);
+            m_portMans[port]->m_displayName = kSecondDefaultPort;
+            m_portMans[port]->m_lastDisplayName = kSecondDefaultPort;
+        }
         // Whether a port is used is the spy's to decide: a manager stored off line would
         // otherwise reopen its port when its device arrives.
         m_portMans[port]->SetState(PS_CLOSED);

@@ -1,19 +1,23 @@
 // A spy window in the running program: its upper view is the spy view on the two ports of
-// its sections, and with it active nothing that sends is enabled.
+// its sections, a port that leaves shows in its pane, and with it active nothing that sends is
+// enabled.
 #include "shell/CTheApp.h"
 
+#include "platform/framework/CStatusBar.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
 #include "terminal/CTermDoc.h"
 #include "tests/shell/LoopbackPreset.h"
 #include "tests/support/CPtyPair.h"
+#include "tests/support/CTempDir.h"
 #include "tests/support/GuiWait.h"
 #include "views/CSpyView.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -24,11 +28,16 @@ TEST(SpyWindowTest, TheSpyWindowHearsItsTwoPortsAndOffersNothingThatSends)
 {
     PresetLoopbackPort();
     CPtyPair ports[2];
+    // The first port behind a link, so that it can leave.
+    CTempDir dir;
+    const std::string link = dir.File("first");
+    std::filesystem::create_symlink(ports[0].SlavePath(), link);
+    const std::string names[] = {link, ports[1].SlavePath()};
     CSettingsStore& settings = UserSettings();
     const std::string_view sections[] = {CSpyView::kFirstPortSection, CSpyView::kSecondPortSection};
     for (int port = 0; port < 2; ++port) {
-        settings.WriteString(sections[port], "SymbolicLink", ports[port].SlavePath());
-        settings.WriteString(sections[port], "DisplayName", ports[port].SlavePath());
+        settings.WriteString(sections[port], "SymbolicLink", names[port]);
+        settings.WriteString(sections[port], "DisplayName", names[port]);
     }
     settings.WriteInt(CSpyView::kSection, "OffLine", 0);
     {
@@ -52,6 +61,15 @@ TEST(SpyWindowTest, TheSpyWindowHearsItsTwoPortsAndOffersNothingThatSends)
 
         ASSERT_TRUE(ports[1].MasterWrite("OK"));
         EXPECT_TRUE(WaitUntil([&] { return spy->GetDocument()->GetUnitCount() == 2; }));
+
+        // The port that leaves shows in its pane without other input.
+        const CStatusBar* bar = frame->GetStatusBar();
+        const auto firstPane = [bar] {
+            return bar->GetPaneText(bar->CommandToIndex(kPaneStringGroup));
+        };
+        EXPECT_NE(firstPane(), QStringLiteral("OffLine"));
+        std::filesystem::remove(link);
+        EXPECT_TRUE(WaitUntil([&] { return firstPane() == QStringLiteral("OffLine"); }));
         EXPECT_TRUE(frame->close());
         EXPECT_EQ(app.ExitInstance(), 0);
     }

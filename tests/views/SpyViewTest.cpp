@@ -61,6 +61,14 @@ void Execute(CSpyView& view, unsigned id)
 // Keeps the end of every block each port delivered, counted in that port's bytes.
 class CBlockRecordingSpyView : public CSpyView {
 public:
+    // The readers call OnSpyData until the ports close: they must not meet this class half
+    // destroyed.
+    ~CBlockRecordingSpyView() override
+    {
+        GetPortMan(0).GoOffline();
+        GetPortMan(1).GoOffline();
+    }
+
     bool OnSpyData(int port, const unsigned char* bytes, unsigned count) override
     {
         {
@@ -122,7 +130,10 @@ protected:
         m_doc->SetAutoDelete(false);
         m_doc->SetWritesStringsBack(false);
         m_doc->OnNewDocument();
-        m_view = std::make_unique<CBlockRecordingSpyView>();
+        if (m_recordBlocks)
+            m_view = std::make_unique<CBlockRecordingSpyView>();
+        else
+            m_view = std::make_unique<CSpyView>();
         m_hex = std::make_unique<CHexView>();
         m_doc->AddView(m_view.get());
         m_doc->AddView(m_hex.get());
@@ -170,7 +181,8 @@ protected:
     CPtyPair m_first;
     CPtyPair m_second;
     std::unique_ptr<CTermDoc> m_doc;
-    std::unique_ptr<CBlockRecordingSpyView> m_view;
+    bool m_recordBlocks = false;
+    std::unique_ptr<CSpyView> m_view;
     std::unique_ptr<CHexView> m_hex;
 };
 
@@ -209,6 +221,7 @@ TEST_F(SpyViewTest, TwoStreamsAtOnceAreRecordedWholeInOrderAndInWholeBlocks)
         for (char& byte : stream)
             byte = static_cast<char>(random() & 0xFF);
     }
+    m_recordBlocks = true;
     OpenViewsOnPtys();
     ASSERT_TRUE(m_view->IsConfigured());
 
@@ -242,7 +255,8 @@ TEST_F(SpyViewTest, TwoStreamsAtOnceAreRecordedWholeInOrderAndInWholeBlocks)
     const std::uint32_t count = m_doc->GetUnitCount();
     std::vector<TermUnit> units(count);
     ASSERT_EQ(m_doc->GetUnits(0, units.data(), count), count);
-    const std::vector<std::size_t> blockEnds[] = {m_view->BlockEnds(0), m_view->BlockEnds(1)};
+    auto& recorder = static_cast<CBlockRecordingSpyView&>(*m_view);
+    const std::vector<std::size_t> blockEnds[] = {recorder.BlockEnds(0), recorder.BlockEnds(1)};
     const auto portOf = [&](std::uint32_t i) { return (units[i] & DIR_RX) ? 0 : 1; };
     std::size_t seen[2] = {0, 0};
     std::size_t splitRuns = 0;
@@ -502,6 +516,17 @@ TEST_F(SpyViewTest, AnOffLineSpyUsesNoPortUntilTheDialogsOkAndKeepsItsFlag)
               m_second.SlavePath());
 }
 
+TEST_F(SpyViewTest, WithoutPortSectionsTheSpyNamesTwoDifferentPorts)
+{
+    // Off line, so that neither default port is opened here.
+    UserSettings().WriteInt(CSpyView::kSection, "OffLine", 1);
+    OpenViews();
+    EXPECT_EQ(m_view->GetPortMan(0).GetSnapshot().m_displayName, "COM1");
+    EXPECT_EQ(m_view->GetPortMan(1).GetSnapshot().m_displayName, "COM2");
+    for (int port = 0; port < 2; ++port)
+        EXPECT_NE(m_view->GetPortMan(port).GetState(), PS_OPEN) << port;
+}
+
 TEST_F(SpyViewTest, TheDialogsOkGivesBothPortsOneRateAndFormatAndEachItsOwnPort)
 {
     OpenViewsOnPtys();
@@ -639,13 +664,13 @@ TEST_F(SpyViewTest, AnUnpluggedPortGoesOffLineWhileTheOtherRecordsAndComesBack)
 
 TEST_F(SpyViewTest, ClosingWhileBothStreamLeavesNoThreadBehind)
 {
-    // Qt's painting hands work to its pool, whose idle threads would linger for a while.
+    // Qt's painting hands work to its pool, whose idle threads linger for a while: they are
+    // ended before each count.
     QThreadPool& pool = *QThreadPool::globalInstance();
-    const int expiry = pool.expiryTimeout();
-    pool.setExpiryTimeout(0);
     // Once before counting: the process's shared device monitor starts with the first port.
     OpenViewsOnPtys();
     CloseViews();
+    pool.waitForDone();
     const int baseline = BaselineThreadCount();
     OpenViewsOnPtys();
     ASSERT_TRUE(m_view->IsConfigured());
@@ -662,12 +687,12 @@ TEST_F(SpyViewTest, ClosingWhileBothStreamLeavesNoThreadBehind)
     EXPECT_TRUE(
         WaitUntil([&] { return Stored(DIR_RX).size() > 10000 && Stored(DIR_TX).size() > 10000; }));
     m_view.reset();
+    pool.waitForDone();
     EXPECT_EQ(ThreadCountSettlingAt(baseline + 2), baseline + 2) << "the writers alone";
     stop = true;
     for (std::thread& writer : writers)
         writer.join();
     CloseViews();
-    pool.setExpiryTimeout(expiry);
 }
 
 TEST_F(SpyViewTest, ASpysDocumentLeavesTheStoredStringsAlone)
