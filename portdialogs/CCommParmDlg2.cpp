@@ -2,8 +2,8 @@
 #include "portdialogs/CCommParmDlg2.h"
 
 #include "platform/framework/CWaitCursor.h"
-#include "platform/framework/ResourceTexts.h"
 #include "portdialogs/CPortManGui.h"
+#include "portdialogs/ComboExchange.h"
 #include "portdialogs/PortValueTables.h"
 #include "portlib/CDcb.h"
 #include "portlib/CPortList.h"
@@ -27,20 +27,6 @@ namespace {
 QString Latin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Loading selects the entry with the value; saving takes the selected entry's value and keeps
-// the old one when nothing is selected.
-template <class TValue>
-void ExchangeItemData(CDataExchange& exchange, QComboBox* combo, TValue& value)
-{
-    CListControl list(combo);
-    if (!exchange.IsSaving()) {
-        list.SetCurSel(list.FindItemData(value));
-        return;
-    }
-    if (const int selected = list.GetCurSel(); selected >= 0)
-        value = static_cast<TValue>(list.GetItemData(selected));
 }
 
 } // namespace
@@ -130,17 +116,12 @@ void CCommParmDlg2::DoDataExchange(CDataExchange& exchange)
     CDcbRecord& dcb = m_pDcb->m_dcb;
     if (exchange.IsSaving()) {
         m_pDcb->m_displayName = m_ui->portName->currentText().toLatin1().toStdString();
-        TakeBaudRate(exchange);
-        if (exchange.Failed())
-            return;
     } else {
         m_ui->portName->setEditText(Latin1(m_pDcb->m_displayName));
-        CListControl baud(m_ui->baudRate);
-        const int index = baud.FindItemData(dcb.baudRate);
-        baud.SetCurSel(index);
-        if (index < 0)
-            baud.SetEditText(QString::number(dcb.baudRate));
     }
+    ExchangeBaudRate(exchange, m_ui->baudRate, dcb.baudRate);
+    if (exchange.Failed())
+        return;
     ExchangeItemData(exchange, m_ui->parity, dcb.parity);
     ExchangeItemData(exchange, m_ui->stopBits, dcb.stopBits);
     ExchangeItemData(exchange, m_ui->dataBits, dcb.byteSize);
@@ -150,36 +131,6 @@ void CCommParmDlg2::DoDataExchange(CDataExchange& exchange)
         m_pDcb->SetFlowControl(flowControl);
     else
         ApplyEnabling();
-}
-
-// The selected entry's rate; with none, a typed text that is an entry's text or a positive
-// whole number. Anything else is refused, so no list's "nothing selected" becomes a rate.
-void CCommParmDlg2::TakeBaudRate(CDataExchange& exchange)
-{
-    CListControl baud(m_ui->baudRate);
-    if (const int selected = baud.GetCurSel(); selected >= 0) {
-        m_pDcb->m_dcb.baudRate = baud.GetItemData(selected);
-        return;
-    }
-    const QString typed = baud.GetEditText().trimmed();
-    for (int index = 0; index < baud.GetCount(); ++index) {
-        if (QString::compare(baud.GetText(index), typed, Qt::CaseInsensitive) == 0) {
-            m_pDcb->m_dcb.baudRate = baud.GetItemData(index);
-            return;
-        }
-    }
-    bool isNumber = false;
-    const qlonglong rate = typed.toLongLong(&isNumber);
-    if (!isNumber) {
-        exchange.Fail(m_ui->baudRate, FormatResourceString(ResourceIds::kParseInt, {}));
-        return;
-    }
-    if (rate < 1 || rate > kMaxBaudRate) {
-        exchange.Fail(m_ui->baudRate, FormatResourceString(ResourceIds::kParseIntRange,
-                                                           {"1", std::to_string(kMaxBaudRate)}));
-        return;
-    }
-    m_pDcb->m_dcb.baudRate = static_cast<unsigned>(rate);
 }
 
 void CCommParmDlg2::ApplyEnabling()

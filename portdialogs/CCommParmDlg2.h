@@ -47,7 +47,6 @@ private:
     CPortList& Ports() const;
     void ApplyEnabling();
     void ApplyPreset(const CPreset& preset);
-    void TakeBaudRate(CDataExchange& exchange);
     void OnPortDropDown();
     void OnPortChosen(int index);
     void OnAdvanced();

@@ -291,6 +291,14 @@ inline constexpr unsigned kStringFileWriteError = 13403;
 inline constexpr unsigned kStringFileReadError = 13404;
 inline constexpr unsigned kStringFileLineTooLong = 13405;
 
+// Prompts of menu items that are no commands: the open children listed in the Window menu.
+inline constexpr unsigned kActivateWindowPrompt = 34600;
+
+// Spy window: its parameter dialog and the dialog's two port lists.
+inline constexpr unsigned kSpyParmDialog = 1065;
+inline constexpr unsigned kSpyFirstPortList = 1062;
+inline constexpr unsigned kSpySecondPortList = 1063;
+
 // The string bar, the command center and the string editing sheet: bars, commands, dialogs
 // and their controls.
 inline constexpr unsigned kStringBar = 59161;

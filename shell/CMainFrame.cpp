@@ -3,6 +3,7 @@
 
 #include "platform/framework/CCmdUI.h"
 #include "platform/framework/CStatusBar.h"
+#include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/FrameResources.h"
 #include "resources/ResourceIds.h"
@@ -249,6 +250,7 @@ void CMainFrame::FillWindowList(QMenu& menu)
         QAction* action =
             menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(child->windowTitle()));
         action->setProperty(kWindowListItem, true);
+        SetCommandTips(*action, kActivateWindowPrompt);
         action->setCheckable(true);
         action->setChecked(child == MdiArea()->activeSubWindow());
         connect(action, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {

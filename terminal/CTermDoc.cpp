@@ -37,7 +37,7 @@ void ReportFailure(const CTermLogResult& result, std::string_view pathName)
     } else {
         // The file's content is the cause, which no errno describes.
         CMessageBox::ShowId(ResourceIds::kFailedToOpenDocument,
-                            {std::string(pathName),
+                            {CMessageArgument::Path(pathName),
                              std::string(LoadResourceString(ResourceIds::kUnexpectedFileFormat))},
                             CMessageBox::kIconError);
     }
@@ -103,6 +103,8 @@ CTermDoc::~CTermDoc()
 {
     // A document destroyed without being closed must not stay a target of the timer.
     CAppTimer::Instance().RemoveTarget(this);
+    if (m_bOpenFailed || !m_bWritesStringsBack)
+        return;
     m_stringStores.SaveToRegistry(kStringsSection);
     m_cmdCenterStrings.SaveToRegistry(kCommandCenterSection);
 }
@@ -236,7 +238,8 @@ bool CTermDoc::OnOpenDocument(std::string_view pathName)
         CWaitCursor wait;
         result = LoadTermLogFile(m_dataBag, std::string(pathName));
     }
-    if (!result.Succeeded()) {
+    m_bOpenFailed = !result.Succeeded();
+    if (m_bOpenFailed) {
         ReportFailure(result, pathName);
         return false;
     }

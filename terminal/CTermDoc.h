@@ -28,7 +28,8 @@ public:
 
     // Loads the string groups and the command-center strings from the settings.
     CTermDoc();
-    // Stores them back.
+    // Stores them back, unless told not to or discarded after a failed open: the user never
+    // saw its strings, and the settings stay as they were.
     ~CTermDoc() override;
 
     // Recording. A negative length means the bytes end at a NUL, which is not recorded; a null
@@ -65,6 +66,9 @@ public:
 
     CStringStores& GetStringStores() { return m_stringStores; }
     CStringStoreCmdCenter& GetCmdCenterStrings() { return m_cmdCenterStrings; }
+    // Spy window: a document that cannot change its strings leaves the stored ones alone at
+    // its end, so it does not undo what a terminal closed meanwhile stored.
+    void SetWritesStringsBack(bool writesBack) { m_bWritesStringsBack = writesBack; }
 
     // String files: the open command center, set by the view that shows it, shows what the
     // string-file commands read.
@@ -101,6 +105,8 @@ private:
     // Set by the first OnNewDocument; a document that never started holds and records nothing.
     std::atomic<bool> m_bStarted{false};
     bool m_bLoadedFromFile = false;
+    bool m_bOpenFailed = false;
+    bool m_bWritesStringsBack = true;
     std::atomic<bool> m_bRefreshPending{false};
     std::atomic<std::uint64_t> m_rxBytes{0};
     std::atomic<std::uint64_t> m_txBytes{0};

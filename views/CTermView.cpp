@@ -3,10 +3,8 @@
 #include "views/CTermView.h"
 
 #include "platform/framework/CCmdUI.h"
-#include "platform/framework/CMDIFrameWnd.h"
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMessageEvent.h"
-#include "platform/framework/CWinApp.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portdialogs/CPortDlg2.h"
 #include "portdialogs/CPortManGui.h"
@@ -18,6 +16,7 @@
 #include "views/CStringCommands.h"
 #include "views/CDlgHostEcho.h"
 #include "views/HostEchoPacking.h"
+#include "views/MainWindowMessage.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -258,8 +257,10 @@ void CTermView::OnInitialUpdate()
     CLineView::OnInitialUpdate();
     const auto* document = dynamic_cast<const CTermDoc*>(GetDocument());
     // A loaded log is shown as it is: the port closes, so nothing is read or written.
-    if (document && document->IsLoadedFromFile())
+    if (document && document->IsLoadedFromFile()) {
+        m_pPortMan->KeepStoredOfflineState();
         m_pPortMan->GoOffline();
+    }
     m_pPortMan->StartReading(&m_dataCallback, kReadChunk);
     if (!m_bConfigured && !IsOffline())
         PostMainWindowMessage(kWmCommand, kCmdPortOptions);
@@ -268,14 +269,7 @@ void CTermView::OnInitialUpdate()
 
 void CTermView::PostMainWindowMessage(unsigned message, std::uintptr_t wParam)
 {
-    CWinApp* app = CWinApp::Instance();
-    if (CMDIFrameWnd* frame = app ? app->GetMainWnd() : nullptr)
-        PostWindowMessage(frame, message, wParam);
-    else if (message == kWmCommand)
-        QMetaObject::invokeMethod(
-            this,
-            [this, wParam] { OnCmdMsg(static_cast<unsigned>(wParam), ECmdMsg::Command, nullptr); },
-            Qt::QueuedConnection);
+    ::PostMainWindowMessage(*this, message, wParam);
 }
 
 void CTermView::SendData(unsigned, const unsigned char*, unsigned)

@@ -8,6 +8,7 @@
 #include "platform/framework/CRecentFileList.h"
 #include "platform/framework/CStatusBar.h"
 #include "platform/framework/CView.h"
+#include "platform/framework/CommandIcons.h"
 #include "platform/framework/CWinApp.h"
 #include "platform/framework/PathNames.h"
 #include "platform/framework/ResourceTexts.h"
@@ -84,6 +85,8 @@ QToolBar* CMDIFrameWnd::CreateToolBar(unsigned barId, unsigned titleId,
 {
     auto* bar = new QToolBar(ResourceText(titleId), this);
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(barId));
+    // The size the icons are drawn for; the larger picture serves screens of double density.
+    bar->setIconSize(QSize(16, 16));
     for (const unsigned id : buttons) {
         if (id == 0) {
             bar->addSeparator();
@@ -248,9 +251,8 @@ QAction* CMDIFrameWnd::NewCommandAction(unsigned id, const QString& text)
     auto* action = new QAction(text, this);
     action->setData(id);
     m_defaultTexts[action] = {text, false};
-    action->setStatusTip(CommandPrompt(id));
-    if (const QString tip = CommandToolTip(id); !tip.isEmpty())
-        action->setToolTip(tip);
+    action->setIcon(CommandIcon(id));
+    SetCommandTips(*action, id);
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     m_actionsById[id].push_back(action);
     return action;
@@ -280,6 +282,7 @@ void CMDIFrameWnd::FillMenu(QMenu& menu, std::span<const CMenuItemResource> item
         } else if (item.m_id == ResourceIds::kCmdFileMruFirst) {
             QAction* placeholder = menu.addAction(text);
             placeholder->setEnabled(false);
+            SetCommandTips(*placeholder, item.m_id);
             connect(&menu, &QMenu::aboutToShow, this,
                     [this, &menu, placeholder] { RefreshRecentFiles(menu, placeholder); });
         } else {
@@ -307,6 +310,7 @@ void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
     for (std::size_t index = 0; index < count; ++index) {
         const unsigned id = ResourceIds::kCmdFileMruFirst + static_cast<unsigned>(index);
         auto* entry = new QAction(PathToQt(list->GetMenuText(index)), &menu); // "&1 " + path
+        SetCommandTips(*entry, ResourceIds::kCmdFileMruFirst);
         connect(entry, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
         menu.insertAction(placeholder, entry);
         entries.push_back(entry);

@@ -44,7 +44,8 @@ public:
     // accelerator table of that id as the ones shown without a child frame.
     bool LoadFrame(unsigned resourceId);
     // A tool bar with one button per id (0: a separator); title from the string table. A
-    // button shows the command's tool tip, or its prompt when the string has no tool tip.
+    // button shows the command's icon; without one, its tool tip, or its prompt when the
+    // string has no tool tip. Menu items show the icon beside their text.
     QToolBar* CreateToolBar(unsigned barId, unsigned titleId, std::span<const unsigned> buttons);
     CStatusBar* CreateStatusBar(std::span<const unsigned> paneIds);
     CStatusBar* GetStatusBar() const { return m_pStatusBar; }

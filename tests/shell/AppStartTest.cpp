@@ -64,8 +64,6 @@ protected:
     {
         SelectUserProfile(kDefaultProfileName);
         StoreViewType(0);
-        // A loaded log leaves its port state (off line) to the next terminal.
-        UserSettings().DeleteSection("TermView");
     }
 
     // 0 removes the stored type.

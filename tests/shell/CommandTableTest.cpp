@@ -1,5 +1,5 @@
 // Every command of the menus, accelerator tables and tool bars has its help text and tool tip,
-// and either a handler or a reason to stay disabled; the tool-bar buttons show words.
+// and either a handler or a reason to stay disabled; the tool-bar buttons carry their texts.
 #include "shell/CTheApp.h"
 
 #include "platform/framework/ResourceTexts.h"
@@ -140,7 +140,7 @@ TEST_F(CommandTableTest, EveryCommandHasItsTextsAndAHandlerOrAReasonToStayDisabl
         EXPECT_TRUE(ids.count(id)) << id << " is in no table: " << reason;
 }
 
-TEST_F(CommandTableTest, ToolBarButtonsShowWordsAndTheFrameDrawsThem)
+TEST_F(CommandTableTest, ToolBarButtonsCarryTheirTextsAndTheFrameDrawsThem)
 {
     const auto bars = m_frame->findChildren<QToolBar*>();
     ASSERT_EQ(bars.size(), 3);
