@@ -336,4 +336,5 @@ inline constexpr unsigned kStringPageGuid = 1114;
 inline constexpr unsigned kStringPageList = 1053;
 // A file read to replace the strings that does not start with a string file's header.
 inline constexpr unsigned kNotAStringFile = 34400;
+
 } // namespace ResourceIds

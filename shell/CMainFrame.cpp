@@ -2,6 +2,7 @@
 #include "shell/CMainFrame.h"
 
 #include "platform/framework/CCmdUI.h"
+#include "platform/framework/CMessageEvent.h"
 #include "platform/framework/CStatusBar.h"
 #include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
@@ -9,6 +10,7 @@
 #include "resources/ResourceIds.h"
 #include "shell/WindowPlacement.h"
 #include "strings/gui/CStringBar.h"
+#include "util/CInterProcCommPortBorrow.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -135,6 +137,7 @@ bool CMainFrame::Create()
     connect(MdiArea(), &QMdiArea::subWindowActivated, this, [this] { HookWindowMenus(); });
     const int look = settings.GetInt(kSettingsSection, kLookEntry, kLook2003);
     SetLook(look == kLookXp ? kLookXp : kLook2003);
+    ListenForBorrowers();
     return true;
 }
 
@@ -275,4 +278,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     StoreSettings();
     CMDIFrameWnd::closeEvent(event);
+}
+
+// ---- port borrowing by other programs
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::ListenForBorrowers()
+{
+    m_pPortBorrow = std::make_unique<CInterProcCommPortBorrow>();
+    m_pPortBorrow->Listen([this](unsigned message, const CPortBorrowMessage& borrowMessage) {
+        SendMessageToDescendants(this, message, reinterpret_cast<std::uintptr_t>(&borrowMessage));
+    });
 }

@@ -5,9 +5,11 @@
 
 #include "platform/framework/CMDIFrameWnd.h"
 
+#include <memory>
 #include <string>
 
 class CStringBar;
+class CInterProcCommPortBorrow;
 class QMenu;
 
 class CMainFrame : public CMDIFrameWnd {
@@ -19,6 +21,7 @@ public:
     static constexpr int kLook2003 = 32770;
 
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // Menus, accelerators, status bar and tool bars, then the stored placement, bar layout and
     // look; false when a resource is missing.
@@ -61,4 +64,9 @@ private:
     bool m_stringBarWanted = true;
     CStringBar* m_pStringBar = nullptr;
     int m_look = kLook2003;
+
+    // Port borrowing by other programs: the frame takes the channel's queries and returns
+    // and passes them to all its windows; the terminal views answer. Null until Create().
+    void ListenForBorrowers();
+    std::unique_ptr<CInterProcCommPortBorrow> m_pPortBorrow;
 };

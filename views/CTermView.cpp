@@ -14,6 +14,7 @@
 #include "util/EscapeTranslation.h"
 #include "util/CHistoryFileDialog.h"
 #include "views/CStringCommands.h"
+#include "util/CInterProcCommPortBorrow.h"
 #include "views/CDlgHostEcho.h"
 #include "views/HostEchoPacking.h"
 #include "views/MainWindowMessage.h"
@@ -74,6 +75,12 @@ std::unique_ptr<CPortManGui> MakePortMan(CTermView* view, CPortList* portList,
                                          UserSettings());
 }
 
+std::uint64_t NewBorrowWindowNumber()
+{
+    static std::atomic<std::uint64_t> s_count{0};
+    return ++s_count;
+}
+
 } // namespace
 
 CTermView::CTermView(QWidget* parent) : CTermView(nullptr, nullptr, parent) {}
@@ -86,7 +93,8 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     : CLineView(kSection, parent),
       m_transmitter(
           [this](const unsigned char* bytes, int count) { return TransmitBytes(bytes, count); },
-          [this] { return !IsOffline(); })
+          [this] { return !IsOffline(); }),
+      m_borrowWindow(NewBorrowWindowNumber())
 {
     setAttribute(Qt::WA_InputMethodEnabled);
     // Made once the window exists: its notification thread may post to it at once.
@@ -96,6 +104,7 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     MapCommands();
     MapPanes();
     m_pStrings = std::make_unique<CStringCommands>(*this);
+    MapBorrowMessages();
 }
 
 CTermView::~CTermView()
@@ -636,4 +645,57 @@ void CTermView::UpdateFlowPane(CCmdUI& ui) const
                       ((flags & kDcbOutxDsrFlow) && !m_pPortMan->IsDsrOn());
     ui.SetText(FlowControlText(parameters.GetFlowControl(), held));
     ui.SetTextColor(held ? kHeldColor : CCmdUI::kDefaultTextColor);
+}
+
+// ---- lending the port to another program
+
+void CTermView::MapBorrowMessages()
+{
+    const CInterProcMsg messages(CInterProcCommPortBorrow::kChannelId);
+    MapMessage(messages.m_queryMsg, [this](std::uintptr_t message, std::intptr_t) {
+        OnBorrowQuery(*reinterpret_cast<const CPortBorrowMessage*>(message));
+        return std::intptr_t{0};
+    });
+    MapMessage(messages.m_returnMsg, [this](std::uintptr_t message, std::intptr_t) {
+        OnBorrowReturn(*reinterpret_cast<const CPortBorrowMessage*>(message));
+        return std::intptr_t{0};
+    });
+}
+
+void CTermView::OnBorrowQuery(const CPortBorrowMessage& query)
+{
+    // Only a port the terminal holds is lent: one lent already is another program's, and one
+    // handed to a file transfer is busy.
+    if (m_pPortMan->GetState() != PS_OPEN || m_pPortMan->IsHandedOver())
+        return;
+    std::string name;
+    query.m_pChannel->ReadPortName(name);
+    if (!m_pPortMan->IsMyPort(name))
+        return;
+    TakeOffline();
+    m_pPortMan->SetState(PS_GRANTED);
+    m_borrower = query.m_borrower;
+    query.m_pChannel->WatchBorrower(m_borrower);
+    query.m_pChannel->PostReply(m_borrowWindow, query.m_borrower, query.m_value);
+    PostMainWindowMessage(kWmKickIdle, 0);
+}
+
+void CTermView::OnBorrowReturn(const CPortBorrowMessage& back)
+{
+    if (m_pPortMan->GetState() != PS_GRANTED || back.m_borrower != m_borrower)
+        return;
+    if (!back.m_bBorrowerGone) {
+        std::string name;
+        back.m_pChannel->ReadPortName(name);
+        if (!m_pPortMan->IsMyPort(name))
+            return;
+    }
+    m_borrower.clear();
+    m_pPortMan->SetState(PS_CLOSED);
+    Reconnect();
+    // A device that the borrower made re-enumerate may not be back yet: off line, its arrival
+    // reopens it.
+    if (m_pPortMan->GetState() != PS_OPEN)
+        m_pPortMan->GoOffline();
+    PostMainWindowMessage(kWmKickIdle, 0);
 }

@@ -23,6 +23,7 @@
 class CCmdUI;
 class CDeviceSource;
 class CStringCommands;
+struct CPortBorrowMessage;
 class CPortList;
 class CPortManGui;
 
@@ -150,4 +151,13 @@ private:
     CFileTransmitter m_transmitter;
     // The string bar's commands and the command center.
     std::unique_ptr<CStringCommands> m_pStrings;
+
+    // Lending the port to another program: the main frame passes the queries and returns of
+    // the borrowing channel on. Only the borrower's connection gives the port back.
+    void MapBorrowMessages();
+    void OnBorrowQuery(const CPortBorrowMessage& query);
+    void OnBorrowReturn(const CPortBorrowMessage& back);
+    std::string m_borrower;
+    // The view's number in replies, in place of a window handle.
+    std::uint64_t m_borrowWindow;
 };
