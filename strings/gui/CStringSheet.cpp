@@ -5,6 +5,8 @@
 #include "strings/gui/CStringPropPage.h"
 #include "strings/gui/StringTexts.h"
 
+#include <QTabBar>
+
 #include <utility>
 
 CStringSheet::CStringSheet(CStringStores& workingCopy, QWidget* parent)
@@ -78,11 +80,21 @@ void CStringSheet::OnCurrentChanged(int index)
     CStringPropPage* entered = Page(index);
     if (entered == m_pActive)
         return;
-    if (m_pActive)
+    if (m_pActive) {
+        HighlightTab(indexOf(m_pActive), false);
         m_pActive->OnKillActive();
+    }
     m_pActive = entered;
-    if (m_pActive)
+    if (m_pActive) {
+        HighlightTab(index, true);
         m_pActive->OnSetActive();
+    }
+}
+
+void CStringSheet::HighlightTab(int index, bool on)
+{
+    if (index >= 0)
+        tabBar()->setTabTextColor(index, on ? palette().color(QPalette::Highlight) : QColor());
 }
 
 void CStringSheet::StoreActivePage()

@@ -42,6 +42,8 @@ public:
 
 private:
     void OnCurrentChanged(int index);
+    // The active page's tab stands out in the highlight colour.
+    void HighlightTab(int index, bool on);
 
     CStringStores& m_workingCopy;
     CStringPropPage* m_pActive = nullptr;

@@ -385,6 +385,8 @@ TEST_F(StringBarTest, AnOpenCommandCenterComesBackWithTheNextTerminalAtItsPlace)
     ASSERT_NE(CommandCenter(), nullptr);
     const QRect place(40, 50, 220, 480);
     CommandCenter()->setGeometry(place);
+    // The bar's place is part of the stored bar layout.
+    m_frame->addDockWidget(Qt::BottomDockWidgetArea, m_frame->GetStringBar());
     // The terminal closes with its window open: the window goes without a word to the view.
     Stop();
     EXPECT_EQ(UserSettings().GetInt("TermView", "CommandCenterVisible", 0), 1);
@@ -393,6 +395,7 @@ TEST_F(StringBarTest, AnOpenCommandCenterComesBackWithTheNextTerminalAtItsPlace)
     ASSERT_NE(CommandCenter(), nullptr);
     EXPECT_TRUE(CommandCenter()->isVisible());
     EXPECT_EQ(CommandCenter()->geometry(), place);
+    EXPECT_EQ(m_frame->dockWidgetArea(m_frame->GetStringBar()), Qt::BottomDockWidgetArea);
 
     // Closed by its close box, it stays closed next time; a damaged placement is passed over.
     CommandCenter()->close();

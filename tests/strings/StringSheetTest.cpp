@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -107,6 +108,8 @@ TEST_F(StringSheetTest, ATabPerGroupAndEditsLandInThePageLeft)
         EXPECT_EQ(copy.GetAt(1).GetString(5), "ATZ");
         EXPECT_EQ(copy.GetAt(2).GetTitle(), "Scanner") << "not the page entered";
         EXPECT_EQ(copy.GetCurrentTitle(), "Scanner");
+        EXPECT_EQ(sheet.tabBar()->tabTextColor(2), sheet.palette().color(QPalette::Highlight));
+        EXPECT_FALSE(sheet.tabBar()->tabTextColor(1).isValid());
         EXPECT_EQ(sheet.tabText(1), QStringLiteral("R&&D")) << "until it is entered again";
         sheet.setCurrentIndex(1);
         EXPECT_EQ(sheet.tabText(1), QStringLiteral("Lab"));
