@@ -2,34 +2,22 @@
 #include "portdialogs/CCommParmDlg2.h"
 
 #include "platform/framework/CWaitCursor.h"
-#include "portdialogs/CPortManGui.h"
 #include "portdialogs/ComboExchange.h"
+#include "portdialogs/CPortManGui.h"
+#include "portdialogs/LinePresets.h"
 #include "portdialogs/PortValueTables.h"
 #include "portlib/CDcb.h"
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "util/CDropDownCombo.h"
 #include "util/CListControl.h"
+#include "util/Latin1Text.h"
 
 #include "ui_CommParmDlg2.h"
 
 #include <optional>
 
-struct CCommParmDlg2::CPreset {
-    std::optional<unsigned> baudRate;
-    std::uint8_t byteSize;
-    std::uint8_t parity;
-    std::uint8_t stopBits;
-};
-
-namespace {
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+namespace {} // namespace
 
 CCommParmDlg2::CCommParmDlg2(QWidget* parent)
     : CToolTipDialog(ResourceIds::kCommParmDialog, parent),
@@ -43,16 +31,9 @@ CCommParmDlg2::CCommParmDlg2(QWidget* parent)
     connect(m_ui->portName, &CDropDownCombo::dropDown, this, &CCommParmDlg2::OnPortDropDown);
     connect(m_ui->portName, &QComboBox::activated, this, &CCommParmDlg2::OnPortChosen);
 
-    const std::pair<QPushButton*, CPreset> presets[] = {
-        {m_ui->preset7E2, {std::nullopt, 7, kEvenParity, kTwoStopBits}},
-        {m_ui->preset8N1, {std::nullopt, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset9600_7E2, {9600, 7, kEvenParity, kTwoStopBits}},
-        {m_ui->preset9600_8N1, {9600, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset38400_8N1, {38400, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset115200_8N1, {115200, 8, kNoParity, kOneStopBit}},
-    };
-    for (const auto& [button, preset] : presets)
-        connect(button, &QPushButton::clicked, this, [this, preset] { ApplyPreset(preset); });
+    for (const CLinePreset& preset : kLinePresets)
+        connect(findChild<QPushButton*>(preset.buttonName), &QPushButton::clicked, this,
+                [this, &preset] { ApplyPreset(preset); });
 }
 
 CCommParmDlg2::~CCommParmDlg2() = default;
@@ -146,14 +127,14 @@ void CCommParmDlg2::ApplyEnabling()
         control->setEnabled(lineSettings);
 }
 
-void CCommParmDlg2::ApplyPreset(const CPreset& preset)
+void CCommParmDlg2::ApplyPreset(const CLinePreset& preset)
 {
     if (!UpdateData(true))
         return;
     CDcbRecord& dcb = m_pDcb->m_dcb;
     if (preset.baudRate)
         dcb.baudRate = *preset.baudRate;
-    dcb.byteSize = preset.byteSize;
+    dcb.byteSize = preset.dataBits;
     dcb.parity = preset.parity;
     dcb.stopBits = preset.stopBits;
     UpdateData(false);

@@ -2,30 +2,20 @@
 #include "portdialogs/CCommSpyParmDlg.h"
 
 #include "platform/framework/CWaitCursor.h"
-#include "portdialogs/CPortManGui.h"
 #include "portdialogs/ComboExchange.h"
+#include "portdialogs/CPortManGui.h"
+#include "portdialogs/LinePresets.h"
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "util/CDropDownCombo.h"
 #include "util/CListControl.h"
+#include "util/Latin1Text.h"
 
 #include "ui_CommSpyParmDlg.h"
 
 #include <optional>
 
-struct CCommSpyParmDlg::CPreset {
-    std::optional<unsigned> baudRate;
-    std::uint8_t dataBits;
-    std::uint8_t parity;
-    std::uint8_t stopBits;
-};
-
 namespace {
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // An emptied list is no choice: the port stays.
 void ExchangePortName(CDataExchange& exchange, QComboBox* combo, std::string& name)
@@ -51,16 +41,9 @@ CCommSpyParmDlg::CCommSpyParmDlg(QWidget* parent)
     for (CDropDownCombo* combo : {m_ui->firstPort, m_ui->secondPort})
         connect(combo, &CDropDownCombo::dropDown, this, [this, combo] { OnPortDropDown(combo); });
 
-    const std::pair<QPushButton*, CPreset> presets[] = {
-        {m_ui->preset7E2, {std::nullopt, 7, kEvenParity, kTwoStopBits}},
-        {m_ui->preset8N1, {std::nullopt, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset9600_7E2, {9600, 7, kEvenParity, kTwoStopBits}},
-        {m_ui->preset9600_8N1, {9600, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset38400_8N1, {38400, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset115200_8N1, {115200, 8, kNoParity, kOneStopBit}},
-    };
-    for (const auto& [button, preset] : presets)
-        connect(button, &QPushButton::clicked, this, [this, preset] { ApplyPreset(preset); });
+    for (const CLinePreset& preset : kLinePresets)
+        connect(findChild<QPushButton*>(preset.buttonName), &QPushButton::clicked, this,
+                [this, &preset] { ApplyPreset(preset); });
 }
 
 CCommSpyParmDlg::~CCommSpyParmDlg() = default;
@@ -124,7 +107,7 @@ void CCommSpyParmDlg::DoDataExchange(CDataExchange& exchange)
     ExchangeItemData(exchange, m_ui->stopBits, m_stopBits);
 }
 
-void CCommSpyParmDlg::ApplyPreset(const CPreset& preset)
+void CCommSpyParmDlg::ApplyPreset(const CLinePreset& preset)
 {
     if (!UpdateData(true))
         return;

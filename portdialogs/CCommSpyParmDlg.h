@@ -17,6 +17,8 @@ namespace Ui {
 class CommSpyParmDlg;
 }
 
+struct CLinePreset;
+
 class CCommSpyParmDlg : public CToolTipDialog {
     Q_OBJECT
 
@@ -47,10 +49,8 @@ protected:
     void DoDataExchange(CDataExchange& exchange) override;
 
 private:
-    struct CPreset;
-
     CPortList& Ports() const;
-    void ApplyPreset(const CPreset& preset);
+    void ApplyPreset(const CLinePreset& preset);
     void OnPortDropDown(QComboBox* combo);
 
     std::unique_ptr<Ui::CommSpyParmDlg> m_ui;
