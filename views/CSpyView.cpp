@@ -11,6 +11,7 @@
 #include "resources/ResourceIds.h"
 #include "terminal/CTermDoc.h"
 #include "views/MainWindowMessage.h"
+#include "views/PortCommands.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ using namespace ResourceIds;
 constexpr std::string_view kOffLineEntry = "OffLine";
 constexpr const char* kOffLineText = "OffLine";
 constexpr const char* kSecondDefaultPort = "COM2";
-
-struct CBaudCommand {
-    unsigned m_id;
-    unsigned m_rate;
-};
-constexpr CBaudCommand kBaudCommands[] = {
-    {kCmdBaud9600, 9600},   {kCmdBaud19200, 19200},   {kCmdBaud38400, 38400},
-    {kCmdBaud57600, 57600}, {kCmdBaud115200, 115200},
-};
-
-std::string ComPortName(unsigned id)
-{
-    return "COM" + std::to_string(id - kCmdComPortFirst + 1);
-}
 
 // The spy never drives or waits for the handshake lines: it only listens.
 void ClearFlowControl(CPortManGui& portMan)

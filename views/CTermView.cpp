@@ -11,13 +11,14 @@
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "terminal/CTermDoc.h"
-#include "util/EscapeTranslation.h"
 #include "util/CHistoryFileDialog.h"
-#include "views/CStringCommands.h"
 #include "util/CInterProcCommPortBorrow.h"
+#include "util/EscapeTranslation.h"
 #include "views/CDlgHostEcho.h"
+#include "views/CStringCommands.h"
 #include "views/HostEchoPacking.h"
 #include "views/MainWindowMessage.h"
+#include "views/PortCommands.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -35,23 +36,9 @@ const std::string kTransmitFilter =
     "Binary Files (*.bin)|*.*|Text Files (*.txt)|*.*|All Files (*.*)|*.*||";
 constexpr std::uint32_t kHeldColor = 0x0000FF;
 
-struct CBaudCommand {
-    unsigned m_id;
-    unsigned m_rate;
-};
-constexpr CBaudCommand kBaudCommands[] = {
-    {kCmdBaud9600, 9600},   {kCmdBaud19200, 19200},   {kCmdBaud38400, 38400},
-    {kCmdBaud57600, 57600}, {kCmdBaud115200, 115200},
-};
-
 bool IsOfflineState(int state)
 {
     return state == PS_OFFLINE || state == PS_GRANTED;
-}
-
-std::string ComPortName(unsigned id)
-{
-    return "COM" + std::to_string(id - kCmdComPortFirst + 1);
 }
 
 const char* FlowControlText(int kind, bool held)
