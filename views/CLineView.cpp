@@ -296,9 +296,13 @@ void CLineView::GrowScrollArea(std::uint32_t lineCount)
 
 void CLineView::ApplyScrollSizes()
 {
+    // Below the scroll height there is room for the blank lines that following shows under
+    // the last line: a view that follows then never sits at the end of its range, where its
+    // scroll bar would change its look at every other update.
+    const int areaLines = m_scrollHeight > 0 ? m_scrollHeight + kLinesBelowLast : 0;
     const QSize client = GetClientSize();
-    SetScrollSizes(QSize(m_scrollWidth * GetCharWidth(), m_scrollHeight * GetLineHeight()),
-                   client / 2, QSize(kHorizontalLineStep * GetCharWidth(), GetLineHeight()));
+    SetScrollSizes(QSize(m_scrollWidth * GetCharWidth(), areaLines * GetLineHeight()), client / 2,
+                   QSize(kHorizontalLineStep * GetCharWidth(), GetLineHeight()));
 }
 
 void CLineView::OnSynchronize(CHintTermView::EMode mode)
