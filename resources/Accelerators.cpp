@@ -40,9 +40,10 @@ constexpr CAccelResource kMainFrame[] = {
     {"Shift+F12", CmdSendString(24)},
 };
 
+// Send Break's Ctrl+Break: X11 reports it as Ctrl with the Pause key.
 constexpr CAccelResource kTerminal[] = {
     {"Del", kCmdClearWindow},      {"Shift+Del", kCmdEditCut}, {"F1", kCmdHelp},
-    {"Shift+F1", kCmdContextHelp}, {"Ctrl+Ins", kCmdEditCopy},
+    {"Shift+F1", kCmdContextHelp}, {"Ctrl+Ins", kCmdEditCopy}, {"Ctrl+Pause", kCmdSendBreak},
 };
 
 } // namespace

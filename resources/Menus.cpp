@@ -105,6 +105,9 @@ constexpr CItem kOptionsTerm[] = {
     {kCmdConfigureHostEcho, "C&onfigure Host Echo Mode"},
     kSeparatorItem,
     {kCmdTermInspectStrings, "&Inspect Strings"},
+    // Send Break.
+    kSeparatorItem,
+    {kCmdSendBreak, "Send &Break\tCtrl+Break"},
 };
 constexpr CItem kSendString[] = {
     {CmdSendString(2), "String 2"},   {CmdSendString(3), "String 3"},

@@ -90,15 +90,19 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     // Made once the window exists: its notification thread may post to it at once.
     m_pPortMan = MakePortMan(this, portList, deviceSource);
     m_pPortMan->SetEventMask(kEventMask);
+    m_pBreakSender = std::make_unique<CBreakSender>(*m_pPortMan);
     LoadSettings();
     MapCommands();
     MapPanes();
+    MapExtras();
 }
 
 CTermView::~CTermView()
 {
     m_transmitter.Stop();
     SaveSettings();
+    // A break that runs ends on the port.
+    m_pBreakSender.reset();
     // First, while everything the reader thread uses is still there.
     m_pPortMan.reset();
 }
@@ -110,6 +114,7 @@ void CTermView::LoadSettings()
     m_bEcho = settings.GetInt(kSection, "EchoMode", 1) != 0;
     SetHostEchoOn(settings.GetInt(kSection, "HostEchoMode", 0) != 0);
     m_transmitFileName = settings.GetString(kSection, "SendFilename", "");
+    LoadExtrasSettings();
 }
 
 void CTermView::SaveSettings() const
@@ -119,6 +124,7 @@ void CTermView::SaveSettings() const
     settings.WriteInt(kSection, "EchoMode", m_bEcho ? 1 : 0);
     settings.WriteInt(kSection, "HostEchoMode", IsHostEchoOn() ? 1 : 0);
     settings.WriteString(kSection, "SendFilename", m_transmitFileName);
+    SaveExtrasSettings();
 }
 
 void CTermView::MapCommands()
@@ -441,6 +447,7 @@ void CTermView::OnClearWindow()
         document->DeleteContents();
         document->UpdateAllViews(nullptr, 0);
     }
+    m_traffic.Reset(dynamic_cast<CTermDoc*>(GetDocument()));
 }
 
 // ---- connection

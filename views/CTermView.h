@@ -10,10 +10,12 @@
 #include "portlib/CPortMessageReceiver.h"
 #include "portlib/PortEvents.h"
 #include "portlib/TSpecificPortFunctor2.h"
+#include "views/CBreakSender.h"
 #include "views/CFileTransmitter.h"
 #include "views/CHostEchoSettings.h"
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
+#include "views/CTrafficCounter.h"
 
 #include <array>
 #include <atomic>
@@ -121,6 +123,12 @@ private:
     void OnConfigureHostEcho();
     void OnPortEvent(std::uint32_t eventWord, std::uint32_t value);
 
+    // Send Break and the traffic pane (CTermViewExtras.cpp).
+    void MapExtras();
+    void LoadExtrasSettings();
+    void SaveExtrasSettings() const;
+    void OnSendBreak();
+
     void UpdatePortPane(CCmdUI& ui);
     void UpdateAdjustable(CCmdUI& ui) const;
     void UpdateComPort(CCmdUI& ui) const;
@@ -142,4 +150,7 @@ private:
     std::string m_transmitFileName;
     std::string m_lastTitle;
     CFileTransmitter m_transmitter;
+    // Send Break and the traffic pane.
+    std::unique_ptr<CBreakSender> m_pBreakSender;
+    CTrafficCounter m_traffic;
 };
