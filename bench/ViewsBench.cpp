@@ -1,11 +1,14 @@
-// Cost of painting a full-screen line view over stores of every size, and of bringing a received
-// 4096-byte block to the screen in both views of a terminal frame.
+// Cost of painting a full-screen line view over stores of every size, of bringing a received
+// 4096-byte block to the screen in both views of a terminal frame, and of a search that finds
+// nothing in a full store.
 #include "platform/framework/CMessageEvent.h"
 #include "terminal/CTermDoc.h"
 #include "views/CHexView.h"
 #include "views/CLineView.h"
+#include "views/CTermSearch.h"
 
 #include <QCoreApplication>
+#include <climits>
 #include <QSplitter>
 
 #include <benchmark/benchmark.h>
@@ -159,5 +162,57 @@ void BM_ViewsReceiveBlock(benchmark::State& state)
         viewed.m_doc.RemoveView(view);
 }
 BENCHMARK(BM_ViewsReceiveBlock)->Unit(benchmark::kMicrosecond);
+
+// A search through every line of a store without a match, from taking the snapshot of the
+// lines to the answer: plain text, a regular expression and hex bytes. Goal: under 100 ms.
+void BM_SearchFullStore(benchmark::State& state)
+{
+    const auto store = static_cast<EStore>(state.range(0));
+    CTermSearch::CQuery query;
+    switch (state.range(1)) {
+    case 0: query.m_text = QStringLiteral("no such text"); break;
+    case 1:
+        query.m_text = QStringLiteral("ERR(OR)? \\d+");
+        query.m_bRegex = true;
+        break;
+    default:
+        query.m_text = QStringLiteral("0D 0D 0A");
+        query.m_bHex = true;
+        break;
+    }
+    CViewedDoc viewed;
+    CLineView view;
+    viewed.m_doc.AddView(&view);
+    view.resize(kScreenWidth, kScreenHeight);
+    view.show();
+    view.OnInitialUpdate();
+    FillStore(viewed.m_doc, store, kScreenHeight / view.GetLineHeight() + 1);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+    for (auto _ : state) {
+        CTermSearch search;
+        unsigned errorId = 0;
+        QString argument;
+        if (!search.SetQuery(query, errorId, argument)) {
+            state.SkipWithError("query refused");
+            break;
+        }
+        search.TakeSnapshot(view);
+        search.Begin(0, 0, true);
+        CTermSearch::EStep step = CTermSearch::EStep::Continue;
+        while (step == CTermSearch::EStep::Continue)
+            step = search.Step(INT_MAX);
+        benchmark::DoNotOptimize(step);
+    }
+    state.counters["units"] = viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = viewed.m_doc.GetLineCount();
+}
+BENCHMARK(BM_SearchFullStore)
+    ->ArgNames({"store", "mode"})
+    ->Args({kFullStore, 0})
+    ->Args({kFullStore, 1})
+    ->Args({kFullStore, 2})
+    ->Args({kManyLines, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -78,6 +78,9 @@ constexpr CItem kEditTerm[] = {
     {kCmdEditCopy, "&Copy\tCtrl+C"},
     kSeparatorItem,
     {kCmdClearWindow, "Clea&r Window  DEL"},
+    // Search.
+    kSeparatorItem,
+    {kCmdFind, "&Find...\tCtrl+Shift+F"},
 };
 constexpr CItem kViewTerm[] = {
     {kCmdSyncViewsTop, "Syncronize other views to Top"},

@@ -108,6 +108,14 @@ QPoint CTermBaseView::CellAt(QPoint clientPoint) const
             std::max(0, CellIndex(point.y(), GetLineHeight()))};
 }
 
+void CTermBaseView::SetSelection(QPoint start, QPoint end)
+{
+    m_bTracking = false;
+    m_selectionStart = start;
+    m_selectionEnd = end;
+    viewport()->update();
+}
+
 void CTermBaseView::StoreLineWidth(std::uint32_t line, int width)
 {
     if (line >= m_lineWidths.size())
@@ -157,6 +165,7 @@ void CTermBaseView::DrawLines(QPainter& painter, const QRect& area,
             m_runs[i].AddText(m_cellFont, texts[i], firstColumn, lastColumn, origin);
     }
     DrawSelection(painter, firstLine, lastLine, lineCount);
+    DrawMarks(painter, firstLine, lastLine);
     for (std::size_t i = 0; i < passes.size(); ++i)
         m_runs[i].Draw(painter, m_cellFont, CViewColors::ToQColor(passes[i].m_color));
 }

@@ -80,6 +80,8 @@ public:
     QPoint GetSelectionEnd() const { return m_selectionEnd; }
     // The cell under a point of the client area.
     QPoint CellAt(QPoint clientPoint) const;
+    // Selects cells [start, end) as a mouse drag from start to end would.
+    void SetSelection(QPoint start, QPoint end);
 
     // What Copy puts on the clipboard: the selection, or every view line, each line after the
     // first ended by CR LF (all of them without a selection).
@@ -115,6 +117,10 @@ protected:
 
     // Background, selection, then the text of the lines in the area, pass by pass.
     void DrawLines(QPainter& painter, const QRect& area, std::span<const CTextPass> passes);
+    // Marks under the text of the lines drawn, over the selection (the find bar's matches).
+    virtual void DrawMarks(QPainter& /*painter*/, std::uint32_t /*firstLine*/,
+                           std::uint32_t /*lastLine*/)
+    {}
     // The line's text for each pass; a subclass that reads the line once may do better.
     virtual void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
                               std::span<QString> texts);

@@ -15,6 +15,7 @@
 #include "views/CHostEchoSettings.h"
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
+#include "views/CTermSearch.h"
 #include "views/CTrafficCounter.h"
 
 #include <array>
@@ -23,6 +24,7 @@
 #include <string>
 
 class CCmdUI;
+class CFindBar;
 class CDeviceSource;
 class CPortList;
 class CPortManGui;
@@ -81,8 +83,15 @@ public:
     void SendData(unsigned message, const unsigned char* data, unsigned count) override;
     void PostEvent(unsigned message, std::uint32_t eventWord, std::uint32_t errorCode) override;
 
+    // Search: the find bar (null until first opened) and a search from the current match.
+    CFindBar* GetFindBar() const { return m_pFindBar; }
+    void OnFind();
+    void FindNext(bool forward);
+    bool IsFindRunning() const { return m_findSlices.isActive(); }
+
 protected:
     void OnClearWindow() override;
+    void DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine) override;
 
     // Qt event handlers
     void keyPressEvent(QKeyEvent* event) override;
@@ -128,6 +137,10 @@ private:
     void LoadExtrasSettings();
     void SaveExtrasSettings() const;
     void OnSendBreak();
+    void PlaceFindBar();
+    void CloseFindBar();
+    void ContinueFind();
+    void ShowMatch(const CTermSearch::CMatch& match);
 
     void UpdatePortPane(CCmdUI& ui);
     void UpdateAdjustable(CCmdUI& ui) const;
@@ -153,4 +166,12 @@ private:
     // Send Break and the traffic pane.
     std::unique_ptr<CBreakSender> m_pBreakSender;
     CTrafficCounter m_traffic;
+    // Search.
+    CFindBar* m_pFindBar = nullptr;
+    CTermSearch m_search;
+    QTimer m_findSlices;
+    std::vector<CTermSearch::CMatch> m_lineMatches;
+    QString m_markText;
+    std::vector<TermUnit> m_markUnits;
+    std::vector<std::uint8_t> m_markBytes;
 };

@@ -1,4 +1,4 @@
-// The terminal's Send Break command and its traffic pane.
+// The terminal's Send Break command, its traffic pane and its find bar.
 #include "views/CTermView.h"
 
 #include "platform/framework/CCmdUI.h"
@@ -8,6 +8,12 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "terminal/CTermDoc.h"
+#include "views/CFindBar.h"
+#include "views/ControlChars.h"
+
+#include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +21,9 @@ using namespace ResourceIds;
 
 constexpr std::string_view kSection = CLineView::kTermViewSection;
 constexpr std::string_view kBreakLengthEntry = "BreakLength";
+// A slice of a search takes at most this long before the event loop runs again.
+constexpr int kFindSliceMs = 30;
+const QColor kMarkColor(255, 224, 96);
 
 } // namespace
 
@@ -23,6 +32,9 @@ void CTermView::MapExtras()
     MapCommand(kCmdSendBreak, [this] { OnSendBreak(); });
     MapUpdate(kCmdSendBreak,
               [this](CCmdUI& ui) { ui.Enable(!IsOffline() && m_pBreakSender->CanStart()); });
+    MapCommand(kCmdFind, [this] { OnFind(); });
+    m_findSlices.setInterval(0);
+    connect(&m_findSlices, &QTimer::timeout, this, [this] { ContinueFind(); });
     MapUpdate(kPaneTraffic, [this](CCmdUI& ui) {
         ui.Enable(true);
         ui.SetText(m_traffic.PaneText(dynamic_cast<const CTermDoc*>(GetDocument())));
@@ -50,4 +62,147 @@ void CTermView::OnSendBreak()
     CMessageBox::ShowId(kSendBreakFailed,
                         {std::string(LoadResourceString(static_cast<unsigned>(reason)))},
                         CMessageBox::kIconError);
+}
+
+// ---- search
+
+void CTermView::OnFind()
+{
+    if (!m_pFindBar) {
+        m_pFindBar = new CFindBar(this);
+        m_pFindBar->SetFindHandler([this](bool forward) { FindNext(forward); });
+        m_pFindBar->SetCloseHandler([this] { CloseFindBar(); });
+        m_pFindBar->SetParentResizeHandler([this] { PlaceFindBar(); });
+    }
+    m_pFindBar->Open();
+    PlaceFindBar();
+}
+
+void CTermView::PlaceFindBar()
+{
+    // The bar takes a strip below the text, above the horizontal scroll bar.
+    const bool shown = m_pFindBar && m_pFindBar->isVisible();
+    const int height = shown ? m_pFindBar->sizeHint().height() : 0;
+    setViewportMargins(0, 0, 0, height);
+    if (shown) {
+        const QRect text = viewport()->geometry();
+        m_pFindBar->setGeometry(text.left(), text.bottom() + 1, text.width(), height);
+    }
+}
+
+void CTermView::CloseFindBar()
+{
+    m_findSlices.stop();
+    m_pFindBar->hide();
+    PlaceFindBar();
+    viewport()->update();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CTermView::FindNext(bool forward)
+{
+    if (!m_pFindBar)
+        return;
+    unsigned errorId = 0;
+    QString argument;
+    if (!m_search.SetQuery(m_pFindBar->GetQuery(), errorId, argument)) {
+        m_findSlices.stop();
+        QString message = QString::fromLatin1(LoadResourceString(errorId));
+        m_pFindBar->SetMessage(argument.isEmpty() ? message : message.arg(argument));
+        viewport()->update();
+        return;
+    }
+    m_search.TakeSnapshot(*this);
+    // From the selection (the last match) on; without one from the top of the visible lines
+    // forward, or from the end of the last visible one backward.
+    const int lineHeight = GetLineHeight();
+    const int top = GetScrollPosition().y() / lineHeight;
+    std::uint32_t line = static_cast<std::uint32_t>(top);
+    int cell = 0;
+    if (HasSelection()) {
+        const QPoint start =
+            std::min(GetSelectionStart(), GetSelectionEnd(), [](QPoint a, QPoint b) {
+                return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+            });
+        line = static_cast<std::uint32_t>(start.y());
+        cell = start.x() + (forward ? 1 : 0);
+    } else if (!forward) {
+        line = static_cast<std::uint32_t>(top + GetClientSize().height() / lineHeight);
+        cell = INT_MAX;
+    }
+    m_search.Begin(line, cell, forward);
+    m_pFindBar->SetMessage(QString());
+    ContinueFind();
+}
+
+void CTermView::ContinueFind()
+{
+    switch (m_search.Step(kFindSliceMs)) {
+    case CTermSearch::EStep::Continue:
+        // The rest after the event loop has run.
+        if (!m_findSlices.isActive())
+            m_findSlices.start();
+        return;
+    case CTermSearch::EStep::Found:
+        m_findSlices.stop();
+        ShowMatch(m_search.GetMatch());
+        return;
+    case CTermSearch::EStep::NotFound:
+        m_findSlices.stop();
+        m_pFindBar->SetMessage(QString::fromLatin1(LoadResourceString(kFindNoMatch)));
+        viewport()->update();
+        return;
+    }
+}
+
+void CTermView::ShowMatch(const CTermSearch::CMatch& match)
+{
+    const auto line = static_cast<int>(match.m_line);
+    SetSelection(QPoint(match.m_first, line), QPoint(match.m_last, line));
+    // Scrolled so that the match is in view, in the middle when it was not.
+    const QSize client = GetClientSize();
+    const QPoint position = GetScrollPosition();
+    const int y = kMargin + line * GetLineHeight();
+    const int left = kMargin + match.m_first * GetCharWidth();
+    const int right = kMargin + match.m_last * GetCharWidth();
+    QPoint target = position;
+    if (y < position.y() || y + GetLineHeight() > position.y() + client.height())
+        target.setY(std::max(0, y - client.height() / 2));
+    if (left < position.x() || right > position.x() + client.width())
+        target.setX(std::max(0, left - client.width() / 2));
+    if (target != position)
+        ScrollToPosition(target);
+}
+
+void CTermView::DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine)
+{
+    if (!m_pFindBar || !m_pFindBar->isVisible() || !m_search.HasQuery())
+        return;
+    const CTermDoc* document = GetDocument();
+    if (!document)
+        return;
+    CTermSearch::CLineShown shown;
+    shown.m_controlWidth = ControlTextWidth(GetControlFormat());
+    shown.m_byteMask = IsMaskTo7Bit() ? 0x7F : 0xFF;
+    const bool hex = m_search.GetQuery().m_bHex;
+    m_markUnits.resize(kMaxLineUnits);
+    for (std::uint32_t line = firstLine; line <= lastLine; ++line) {
+        shown.m_line = line;
+        if (hex) {
+            const std::uint32_t count = document->GetLine(line, m_markUnits.data(), kMaxLineUnits);
+            m_markBytes.resize(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                m_markBytes[i] = static_cast<std::uint8_t>(m_markUnits[i] & 0xFF);
+            shown.m_bytes = m_markBytes;
+        } else {
+            GetLineText(kMaskBoth, CLS_PRINTABLE | CLS_CONTROL, line, m_markText);
+            shown.m_text = m_markText;
+        }
+        m_search.MatchesIn(shown, m_lineMatches);
+        for (const CTermSearch::CMatch& match : m_lineMatches)
+            painter.fillRect(kMargin + match.m_first * GetCharWidth(),
+                             kMargin + static_cast<int>(line) * GetLineHeight(),
+                             (match.m_last - match.m_first) * GetCharWidth(), GetLineHeight(),
+                             kMarkColor);
+    }
 }

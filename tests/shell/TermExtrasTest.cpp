@@ -12,7 +12,10 @@
 #include "tests/support/CFakeSerialDevice.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/GuiWait.h"
+#include "views/CFindBar.h"
 #include "views/CTermView.h"
+
+#include <QLineEdit>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,6 +106,26 @@ TEST_F(TermExtrasTest, TheTrafficPaneCountsABurstExactlyAndClearWindowResetsIt)
 
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdClearWindow));
     EXPECT_EQ(TrafficPane(), QStringLiteral("Rx 0 Tx 0 0 B/s"));
+}
+
+TEST_F(TermExtrasTest, CtrlShiftFOpensTheFindBarWhoseKeysReachNoAccelerator)
+{
+    m_document->RecordRxBlock(reinterpret_cast<const unsigned char*>("abc\r\n"), 5);
+    const std::uint32_t units = m_document->GetUnitCount();
+    m_view->setFocus();
+    QTest::keyClick(m_view, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_view->GetFindBar() && m_view->GetFindBar()->isVisible(); }));
+    EXPECT_EQ(m_document->GetUnitCount(), units) << "no Ctrl+F byte went to the device";
+
+    QLineEdit* field = m_view->GetFindBar()->TextField();
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, "bc");
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("c")) << "Del edits the field";
+    EXPECT_EQ(m_document->GetUnitCount(), units) << "and does not clear the window";
 }
 
 } // namespace
