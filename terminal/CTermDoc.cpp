@@ -46,6 +46,7 @@ CTermDoc::CTermDoc()
     m_stringStores.LoadFromRegistry(kStringsSection);
     m_cmdCenterStrings.LoadFromRegistry(kCommandCenterSection);
     MapCommand(ResourceIds::kCmdAppTimer, [this] { OnAppTimer(); });
+    m_dataBag.SetBlockObserver(&m_timeIndex);
 }
 
 CTermDoc::~CTermDoc()
@@ -143,6 +144,19 @@ std::uint32_t CTermDoc::GetCaretLine() const
 {
     const CTermDataBag* bag = Store();
     return bag ? bag->GetLastLine() : 0;
+}
+
+bool CTermDoc::GetLineTime(std::uint32_t line, std::int64_t& wallNs) const
+{
+    const CTermDataBag* bag = Store();
+    if (!bag)
+        return false;
+    return bag->WithLock([&] {
+        if (line >= bag->GetLineCount())
+            return false;
+        const std::uint64_t position = bag->GetFirstPosition() + bag->GetLineStart(line);
+        return m_timeIndex.WallTimeAt(position, wallNs);
+    });
 }
 
 CTermDataBag::CUnitMark CTermDoc::GetUnitMark() const
