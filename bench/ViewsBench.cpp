@@ -6,6 +6,7 @@
 #include "views/CHexView.h"
 #include "views/CLineView.h"
 #include "views/CTermSearch.h"
+#include "views/CTimeColumn.h"
 
 #include <QCoreApplication>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,38 @@ BENCHMARK(BM_LineViewPaint)
     ->Arg(kOneScreen)
     ->Arg(kManyLines)
     ->Arg(kFullStore)
+    ->Unit(benchmark::kMillisecond);
+
+// A full repaint of the same view with and without the time column beside its text, both
+// brought to the screen in one update of the window, as the event loop does. Goal: the
+// column adds under 10%.
+void BM_LineViewPaintTimeColumn(benchmark::State& state)
+{
+    CViewedDoc viewed;
+    CLineView view;
+    viewed.m_doc.AddView(&view);
+    view.resize(kScreenWidth, kScreenHeight);
+    view.show();
+    view.OnInitialUpdate();
+    std::optional<CTimeColumn> column;
+    if (state.range(1) != 0)
+        column.emplace(view);
+    const int screenLines = kScreenHeight / view.GetLineHeight() + 1;
+    FillStore(viewed.m_doc, static_cast<EStore>(state.range(0)), screenLines);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+    for (auto _ : state) {
+        view.viewport()->update();
+        if (column)
+            column->update();
+        QCoreApplication::sendPostedEvents(view.window(), QEvent::UpdateRequest);
+    }
+    state.counters["units"] = viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = viewed.m_doc.GetLineCount();
+}
+BENCHMARK(BM_LineViewPaintTimeColumn)
+    ->ArgNames({"store", "column"})
+    ->ArgsProduct({{kOneLine, kOneScreen, kManyLines, kFullStore}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // One received block recorded into a store at its unit limit, then the update the reader's

@@ -78,9 +78,10 @@ constexpr CItem kEditTerm[] = {
     {kCmdEditCopy, "&Copy\tCtrl+C"},
     kSeparatorItem,
     {kCmdClearWindow, "Clea&r Window  DEL"},
-    // Search.
+    // Search and time stamps.
     kSeparatorItem,
     {kCmdFind, "&Find...\tCtrl+Shift+F"},
+    {kCmdCopyWithTimeStamps, "Copy with &Time Stamps"},
 };
 constexpr CItem kViewTerm[] = {
     {kCmdSyncViewsTop, "Syncronize other views to Top"},
@@ -95,6 +96,9 @@ constexpr CItem kViewTerm[] = {
     {kCmdViewStringBar, "String Bar"},
     {kCmdViewStatusBar, "&Status Bar"},
     {kCmdCommandCenter, "&Command Center"},
+    // Time stamps.
+    kSeparatorItem,
+    {kCmdViewTimeStamps, "Time Stamps"},
 };
 constexpr CItem kOptionsTerm[] = {
     {kCmdPortOptions, "&Com port options..."},

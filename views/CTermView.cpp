@@ -103,6 +103,7 @@ CTermView::~CTermView()
     SaveSettings();
     // A break that runs ends on the port.
     m_pBreakSender.reset();
+    m_pTimeColumn.reset();
     // First, while everything the reader thread uses is still there.
     m_pPortMan.reset();
 }

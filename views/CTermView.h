@@ -16,6 +16,7 @@
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
 #include "views/CTermSearch.h"
+#include "views/CTimeColumn.h"
 #include "views/CTrafficCounter.h"
 
 #include <array>
@@ -88,10 +89,15 @@ public:
     void OnFind();
     void FindNext(bool forward);
     bool IsFindRunning() const { return m_findSlices.isActive(); }
+    // Time stamps: the time column and Copy with Time Stamps.
+    bool IsTimeColumnShown() const { return m_pTimeColumn != nullptr; }
+    void ShowTimeColumn(bool show);
+    QString GetCopyTextWithTimes();
 
 protected:
     void OnClearWindow() override;
     void DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine) override;
+    void AppendCopyPrefix(std::uint32_t line, QString& text) override;
 
     // Qt event handlers
     void keyPressEvent(QKeyEvent* event) override;
@@ -174,4 +180,7 @@ private:
     QString m_markText;
     std::vector<TermUnit> m_markUnits;
     std::vector<std::uint8_t> m_markBytes;
+    // Time stamps.
+    std::unique_ptr<CTimeColumn> m_pTimeColumn;
+    bool m_bCopyWithTimes = false;
 };

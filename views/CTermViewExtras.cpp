@@ -1,4 +1,4 @@
-// The terminal's Send Break command, its traffic pane and its find bar.
+// The terminal's Send Break command, its traffic pane, its find bar and its time stamps.
 #include "views/CTermView.h"
 
 #include "platform/framework/CCmdUI.h"
@@ -9,6 +9,7 @@
 #include "resources/StringTable.h"
 #include "terminal/CTermDoc.h"
 #include "views/CFindBar.h"
+#include "views/CTimeColumn.h"
 #include "views/ControlChars.h"
 
 #include <QPainter>
@@ -21,6 +22,7 @@ using namespace ResourceIds;
 
 constexpr std::string_view kSection = CLineView::kTermViewSection;
 constexpr std::string_view kBreakLengthEntry = "BreakLength";
+constexpr std::string_view kTimeStampsEntry = "TimeStamps";
 // A slice of a search takes at most this long before the event loop runs again.
 constexpr int kFindSliceMs = 30;
 const QColor kMarkColor(255, 224, 96);
@@ -33,6 +35,13 @@ void CTermView::MapExtras()
     MapUpdate(kCmdSendBreak,
               [this](CCmdUI& ui) { ui.Enable(!IsOffline() && m_pBreakSender->CanStart()); });
     MapCommand(kCmdFind, [this] { OnFind(); });
+    MapCommand(kCmdViewTimeStamps, [this] { ShowTimeColumn(!IsTimeColumnShown()); });
+    MapUpdate(kCmdViewTimeStamps, [this](CCmdUI& ui) { ui.SetCheck(IsTimeColumnShown() ? 1 : 0); });
+    MapCommand(kCmdCopyWithTimeStamps, [this] {
+        m_bCopyWithTimes = true;
+        OnEditCopy();
+        m_bCopyWithTimes = false;
+    });
     m_findSlices.setInterval(0);
     connect(&m_findSlices, &QTimer::timeout, this, [this] { ContinueFind(); });
     MapUpdate(kPaneTraffic, [this](CCmdUI& ui) {
@@ -45,11 +54,44 @@ void CTermView::LoadExtrasSettings()
 {
     m_pBreakSender->SetLength(
         UserSettings().GetInt(kSection, kBreakLengthEntry, CBreakSender::kDefaultLengthMs));
+    ShowTimeColumn(UserSettings().GetInt(kSection, kTimeStampsEntry, 0) != 0);
 }
 
 void CTermView::SaveExtrasSettings() const
 {
     UserSettings().WriteInt(kSection, kBreakLengthEntry, m_pBreakSender->GetLength());
+    UserSettings().WriteInt(kSection, kTimeStampsEntry, IsTimeColumnShown() ? 1 : 0);
+}
+
+// ---- time stamps
+
+void CTermView::ShowTimeColumn(bool show)
+{
+    if (show && !m_pTimeColumn)
+        m_pTimeColumn = std::make_unique<CTimeColumn>(*this);
+    else if (!show)
+        m_pTimeColumn.reset();
+}
+
+QString CTermView::GetCopyTextWithTimes()
+{
+    m_bCopyWithTimes = true;
+    const QString text = GetCopyText();
+    m_bCopyWithTimes = false;
+    return text;
+}
+
+void CTermView::AppendCopyPrefix(std::uint32_t line, QString& text)
+{
+    const CTermDoc* document =
+        m_bCopyWithTimes ? dynamic_cast<const CTermDoc*>(GetDocument()) : nullptr;
+    std::int64_t wallNs = 0;
+    if (!document)
+        return;
+    // A line without a known time keeps the column's width, so the texts stay aligned.
+    text += document->GetLineTime(line, wallNs) ? CTimeColumn::FormatTime(wallNs)
+                                                : QString(CTimeColumn::kColumnCells - 1, u' ');
+    text += QLatin1Char(' ');
 }
 
 void CTermView::OnSendBreak()
@@ -83,7 +125,7 @@ void CTermView::PlaceFindBar()
     // The bar takes a strip below the text, above the horizontal scroll bar.
     const bool shown = m_pFindBar && m_pFindBar->isVisible();
     const int height = shown ? m_pFindBar->sizeHint().height() : 0;
-    setViewportMargins(0, 0, 0, height);
+    SetViewportMargin(Qt::BottomEdge, height);
     if (shown) {
         const QRect text = viewport()->geometry();
         m_pFindBar->setGeometry(text.left(), text.bottom() + 1, text.width(), height);
