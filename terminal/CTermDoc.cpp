@@ -11,6 +11,7 @@
 #include "resources/StringTable.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/TermLogFile.h"
+#include "terminal/TimeStampFile.h"
 
 #include <cstring>
 #include <string>
@@ -198,6 +199,9 @@ bool CTermDoc::OnOpenDocument(std::string_view pathName)
     {
         CWaitCursor wait;
         result = LoadTermLogFile(m_dataBag, std::string(pathName));
+        // The times of the data when its companion matches; a log without one has none.
+        if (result.Succeeded())
+            LoadTimeStampFile(m_dataBag, m_timeIndex, TimeStampPathFor(std::string(pathName)));
     }
     if (!result.Succeeded()) {
         ReportFailure(result, pathName);
@@ -221,6 +225,10 @@ bool CTermDoc::OnSaveDocument(std::string_view pathName)
         ReportFailure(result, pathName);
         return false;
     }
+    // The times go into the companion; the log is saved whatever becomes of it.
+    const std::string timesPath = TimeStampPathFor(std::string(pathName));
+    if (int error = 0; !SaveTimeStampFile(m_dataBag, m_timeIndex, timesPath, error))
+        CDocument::ReportSaveFailure(timesPath, error);
     SetPathName(pathName);
     SetModifiedFlag(false);
     return true;
