@@ -175,8 +175,8 @@ void CTermBaseView::DrawLines(QPainter& painter, const QRect& area,
         for (std::size_t i = 0; i < passes.size(); ++i)
             m_runs[i].AddText(m_cellFont, texts[i], firstColumn, lastColumn, origin);
     }
-    DrawSelection(painter, firstLine, lastLine, lineCount);
     DrawMarks(painter, firstLine, lastLine);
+    DrawSelection(painter, firstLine, lastLine, lineCount);
     for (std::size_t i = 0; i < passes.size(); ++i)
         m_runs[i].Draw(painter, m_cellFont, CViewColors::ToQColor(passes[i].m_color));
 }

@@ -118,11 +118,12 @@ protected:
     };
     static constexpr std::size_t kMaxPasses = 4;
 
-    // Background, selection, then the text of the lines in the area, pass by pass.
+    // Background, marks, selection, then the text of the lines in the area, pass by pass.
     void DrawLines(QPainter& painter, const QRect& area, std::span<const CTextPass> passes);
     // What Copy puts before a line's text: nothing here; the time with Copy with Time Stamps.
     virtual void AppendCopyPrefix(std::uint32_t /*line*/, QString& /*text*/) {}
-    // Marks under the text of the lines drawn, over the selection (the find bar's matches).
+    // Marks under the selection and the text of the lines drawn (the find bar's matches; the
+    // selected one shows as the selection).
     virtual void DrawMarks(QPainter& /*painter*/, std::uint32_t /*firstLine*/,
                            std::uint32_t /*lastLine*/)
     {}

@@ -71,6 +71,8 @@ void CTermView::ShowTimeColumn(bool show)
         m_pTimeColumn = std::make_unique<CTimeColumn>(*this);
     else if (!show)
         m_pTimeColumn.reset();
+    // The find bar spans the text, which the column moved.
+    PlaceFindBar();
 }
 
 QString CTermView::GetCopyTextWithTimes()

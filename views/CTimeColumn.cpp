@@ -80,7 +80,8 @@ void CTimeColumn::Place()
 
 bool CTimeColumn::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_view && event->type() == QEvent::Resize)
+    // The view's size, or the text's room beside a bar below it, changed.
+    if ((watched == &m_view || watched == m_view.viewport()) && event->type() == QEvent::Resize)
         Place();
     // What the view repaints may have new lines: the column follows, band for band.
     else if (watched == m_view.viewport() && event->type() == QEvent::Paint)

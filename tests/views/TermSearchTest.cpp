@@ -3,6 +3,7 @@
 #include "tests/views/TermViewFixture.h"
 
 #include "views/CFindBar.h"
+#include "views/CTimeColumn.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -104,8 +105,19 @@ TEST_F(TermSearchTest, NextAndPreviousGoRoundAndTheBarTakesItsKeys)
     EXPECT_EQ(m_view->GetSelectionStart(), QPoint(0, 2));
     EXPECT_EQ(m_view->GetCopyText(), QStringLiteral("error")) << "selected as a copy would be";
 
+    // Bar and time column share the view's margins: each spans the text beside the other.
+    m_view->ShowTimeColumn(true);
+    const QRect text = m_view->viewport()->geometry();
+    EXPECT_EQ(m_bar->geometry(),
+              QRect(text.left(), text.bottom() + 1, text.width(), m_bar->height()));
+    auto* column = m_view->findChild<CTimeColumn*>();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->geometry().right() + 1, text.left());
+    EXPECT_EQ(column->height(), text.height());
+
     QTest::keyClick(m_bar->TextField(), Qt::Key_Escape);
     EXPECT_FALSE(m_bar->isVisible());
+    EXPECT_EQ(column->height(), m_view->viewport()->height()) << "the text took the bar's room";
 }
 
 TEST_F(TermSearchTest, EveryVisibleMatchIsMarked)
