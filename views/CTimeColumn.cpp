@@ -16,6 +16,7 @@
 CTimeColumn::CTimeColumn(CLineView& view) : QWidget(&view), m_view(view), m_cellFont(*this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     view.installEventFilter(this);
     view.viewport()->installEventFilter(this);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
