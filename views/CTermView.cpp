@@ -31,6 +31,8 @@ constexpr std::string_view kSection = CLineView::kTermViewSection;
 const std::string kTransmitFilter =
     "Binary Files (*.bin)|*.*|Text Files (*.txt)|*.*|All Files (*.*)|*.*||";
 constexpr std::uint32_t kHeldColor = 0x0000FF;
+// The X keysym of Ctrl+Break.
+constexpr quint32 kBreakKeysym = 0xFF6B;
 
 struct CBaudCommand {
     unsigned m_id;
@@ -388,6 +390,12 @@ int CTermView::KeyByte(const QKeyEvent& event)
 
 void CTermView::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Break: where Qt has no key for the Break keysym the accelerator cannot see it.
+    if (event->nativeVirtualKey() == kBreakKeysym) {
+        OnSendBreak();
+        event->accept();
+        return;
+    }
     const int byte = KeyByte(*event);
     if (byte >= 0) {
         SendTyped(static_cast<unsigned char>(byte));

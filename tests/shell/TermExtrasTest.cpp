@@ -15,6 +15,8 @@
 #include "views/CFindBar.h"
 #include "views/CTermView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <QTest>
@@ -88,6 +90,21 @@ TEST_F(TermExtrasTest, SendBreakHoldsTheLineForItsLengthAndWaitsForNobody)
 
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdOfflineMode));
     EXPECT_FALSE(IsEnabled(kCmdSendBreak)) << "off line";
+}
+
+TEST_F(TermExtrasTest, CtrlBreakSendsABreakWhetherQtNamesTheKeyOrNot)
+{
+    // As Pause with Ctrl, through the accelerator; as the bare Break keysym, which Qt may leave
+    // without a key.
+    QKeyEvent pause(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier);
+    QKeyEvent breakKey(QEvent::KeyPress, 0, Qt::ControlModifier, 0, 0xFF6B, 0);
+    for (QKeyEvent* key : {&pause, &breakKey}) {
+        SCOPED_TRACE(key->key());
+        const std::size_t before = m_fake.State().BreakHistory().size();
+        m_view->setFocus();
+        QApplication::sendEvent(m_view, key);
+        ASSERT_TRUE(WaitUntil([&] { return m_fake.State().BreakHistory().size() == before + 2; }));
+    }
 }
 
 TEST_F(TermExtrasTest, TheTrafficPaneCountsABurstExactlyAndClearWindowResetsIt)
