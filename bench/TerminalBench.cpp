@@ -1,6 +1,7 @@
 // Cost of recording into the data store, reading lines back, escape translation and the
 // terminal log file.
 #include "terminal/CTermDataBag.h"
+#include "terminal/CTimeIndex.h"
 #include "terminal/TermLogFile.h"
 #include "util/EscapeTranslation.h"
 
@@ -56,6 +57,28 @@ void BM_DataBagAddUnits(benchmark::State& state)
 BENCHMARK(BM_DataBagAddUnits)->Arg(64)->Arg(4096);
 
 // The longest line a view asks for.
+// One block's entry in the arrival-time index, in a full ring as in a long session: the
+// entry alone (goal: under 20 ns), and with the monotonic clock read as the recorders do.
+void BM_TimeIndexRecord(benchmark::State& state)
+{
+    const bool withClock = state.range(0) != 0;
+    CTimeIndex index;
+    std::uint64_t position = 0;
+    for (std::size_t i = 0; i < CTimeIndex::kDefaultCapacity; ++i)
+        index.OnBlock(position += 64);
+    std::int64_t time = CTimeIndex::NowNs();
+    for (auto _ : state) {
+        if (withClock) {
+            index.OnBlock(position += 64);
+        } else {
+            index.Record(position += 64, time += 1000);
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(index.GetCount());
+}
+BENCHMARK(BM_TimeIndexRecord)->ArgName("clock")->Arg(0)->Arg(1);
+
 void BM_DataBagGetLine(benchmark::State& state)
 {
     CTermDataBag bag;

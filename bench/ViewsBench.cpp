@@ -1,16 +1,21 @@
-// Cost of painting a full-screen line view over stores of every size, and of bringing a received
-// 4096-byte block to the screen in both views of a terminal frame.
+// Cost of painting a full-screen line view over stores of every size, of bringing a received
+// 4096-byte block to the screen in both views of a terminal frame, and of a search that finds
+// nothing in a full store.
 #include "platform/framework/CMessageEvent.h"
 #include "terminal/CTermDoc.h"
 #include "views/CHexView.h"
 #include "views/CLineView.h"
+#include "views/CTermSearch.h"
+#include "views/CTimeColumn.h"
 
 #include <QCoreApplication>
+#include <climits>
 #include <QSplitter>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +129,38 @@ BENCHMARK(BM_LineViewPaint)
     ->Arg(kFullStore)
     ->Unit(benchmark::kMillisecond);
 
+// A full repaint of the same view with and without the time column beside its text, both
+// brought to the screen in one update of the window, as the event loop does. Goal: the
+// column adds under 10%.
+void BM_LineViewPaintTimeColumn(benchmark::State& state)
+{
+    CViewedDoc viewed;
+    CLineView view;
+    viewed.m_doc.AddView(&view);
+    view.resize(kScreenWidth, kScreenHeight);
+    view.show();
+    view.OnInitialUpdate();
+    std::optional<CTimeColumn> column;
+    if (state.range(1) != 0)
+        column.emplace(view);
+    const int screenLines = kScreenHeight / view.GetLineHeight() + 1;
+    FillStore(viewed.m_doc, static_cast<EStore>(state.range(0)), screenLines);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+    for (auto _ : state) {
+        view.viewport()->update();
+        if (column)
+            column->update();
+        QCoreApplication::sendPostedEvents(view.window(), QEvent::UpdateRequest);
+    }
+    state.counters["units"] = viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = viewed.m_doc.GetLineCount();
+}
+BENCHMARK(BM_LineViewPaintTimeColumn)
+    ->ArgNames({"store", "column"})
+    ->ArgsProduct({{kOneLine, kOneScreen, kManyLines, kFullStore}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // One received block recorded into a store at its unit limit, then the update the reader's
 // message brings and the paint of what it changed, in both views of a terminal frame.
 void BM_ViewsReceiveBlock(benchmark::State& state)
@@ -159,5 +196,57 @@ void BM_ViewsReceiveBlock(benchmark::State& state)
         viewed.m_doc.RemoveView(view);
 }
 BENCHMARK(BM_ViewsReceiveBlock)->Unit(benchmark::kMicrosecond);
+
+// A search through every line of a store without a match, from taking the snapshot of the
+// lines to the answer: plain text, a regular expression and hex bytes. Goal: under 100 ms.
+void BM_SearchFullStore(benchmark::State& state)
+{
+    const auto store = static_cast<EStore>(state.range(0));
+    CTermSearch::CQuery query;
+    switch (state.range(1)) {
+    case 0: query.m_text = QStringLiteral("no such text"); break;
+    case 1:
+        query.m_text = QStringLiteral("ERR(OR)? \\d+");
+        query.m_bRegex = true;
+        break;
+    default:
+        query.m_text = QStringLiteral("0D 0D 0A");
+        query.m_bHex = true;
+        break;
+    }
+    CViewedDoc viewed;
+    CLineView view;
+    viewed.m_doc.AddView(&view);
+    view.resize(kScreenWidth, kScreenHeight);
+    view.show();
+    view.OnInitialUpdate();
+    FillStore(viewed.m_doc, store, kScreenHeight / view.GetLineHeight() + 1);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+    for (auto _ : state) {
+        CTermSearch search;
+        unsigned errorId = 0;
+        QString argument;
+        if (!search.SetQuery(query, errorId, argument)) {
+            state.SkipWithError("query refused");
+            break;
+        }
+        search.TakeSnapshot(view);
+        search.Begin(0, 0, true);
+        CTermSearch::EStep step = CTermSearch::EStep::Continue;
+        while (step == CTermSearch::EStep::Continue)
+            step = search.Step(INT_MAX);
+        benchmark::DoNotOptimize(step);
+    }
+    state.counters["units"] = viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = viewed.m_doc.GetLineCount();
+}
+BENCHMARK(BM_SearchFullStore)
+    ->ArgNames({"store", "mode"})
+    ->Args({kFullStore, 0})
+    ->Args({kFullStore, 1})
+    ->Args({kFullStore, 2})
+    ->Args({kManyLines, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

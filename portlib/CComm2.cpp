@@ -147,6 +147,8 @@ bool CComm2::CloseDevice()
     std::unique_lock lock(m_deviceMutex);
     if (!m_bOpen)
         return true;
+    if (m_bBreakOn.exchange(false))
+        m_pDevice->SetBreak(false);
     m_pDevice->SetModemLine(EModemLine::Dtr, false);
     m_pDevice->Purge(true, true);
     m_pDevice->Close();
@@ -480,6 +482,17 @@ bool CComm2::SetDtr()
 bool CComm2::ClearDtr()
 {
     return SetLine(EModemLine::Dtr, false);
+}
+
+bool CComm2::SetBreak(bool on)
+{
+    std::shared_lock lock(m_deviceMutex);
+    if (!m_bOpen)
+        return Fail(EBADF);
+    if (!m_pDevice->SetBreak(on))
+        return FailFromDevice();
+    m_bBreakOn = on;
+    return true;
 }
 
 std::shared_lock<std::shared_mutex> CComm2::LockOpenDevice() const

@@ -46,6 +46,8 @@ public:
     bool ClearRts() override;
     bool SetDtr() override;
     bool ClearDtr() override;
+    bool SetBreak(bool on) override;
+    bool CanSendBreak() const override { return true; }
     bool IsOpen() const override { return m_bOpen.load(); }
     int GetHandOverFd() const override;
 
@@ -133,6 +135,8 @@ private:
     mutable std::shared_mutex m_deviceMutex;
     std::atomic<bool> m_bOpen{false};
     std::atomic<bool> m_bDsrFlow{false};
+    // A break left on is let go before the device closes: the line must not stay held.
+    std::atomic<bool> m_bBreakOn{false};
     std::atomic<int> m_lastError{0};
     // The time-outs have a lock of their own, so setting them never waits for a transfer.
     mutable std::mutex m_timeoutsMutex;

@@ -158,6 +158,16 @@ bool CPort::ClearDtr()
     return false;
 }
 
+bool CPort::SetBreak(bool)
+{
+    return false;
+}
+
+bool CPort::CanSendBreak() const
+{
+    return false;
+}
+
 bool CPort::StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,
                          CPortEventCallback* pEventCallback, std::uint32_t eventMask)
 {

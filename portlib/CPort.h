@@ -76,6 +76,10 @@ public:
     virtual bool ClearRts();
     virtual bool SetDtr();
     virtual bool ClearDtr();
+    // The transmit line held in the break state or let go; only where CanSendBreak.
+    virtual bool SetBreak(bool on);
+    // The port has a line that can carry a break (serial, RFC 2217), not HID, bulk or raw TCP.
+    virtual bool CanSendBreak() const;
     // Stores callbacks, chunk and mask; a running reader takes them over (restart). Refused
     // (false) while the port is closing.
     virtual bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk,

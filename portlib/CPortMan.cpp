@@ -570,6 +570,18 @@ bool CPortMan::ClearDtr()
     return m_pPort && m_pPort->ClearDtr();
 }
 
+bool CPortMan::CanSendBreak() const
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->CanSendBreak();
+}
+
+bool CPortMan::SetBreak(bool on)
+{
+    std::shared_lock port(m_portLock);
+    return m_pPort && m_pPort->SetBreak(on);
+}
+
 int CPortMan::OnDeviceChange(EDeviceChange change, const std::string& devicePath)
 {
     switch (change) {

@@ -161,6 +161,9 @@ public:
     bool ClearRts();
     bool SetDtr();
     bool ClearDtr();
+    // Send Break: whether the port has a line for it, and the line's break state.
+    bool CanSendBreak() const;
+    bool SetBreak(bool on);
 
     // On the notification thread: 1 when the port was reopened (or tried), -1 for a removal
     // of a device, 0 when nothing was done.

@@ -32,7 +32,8 @@ public:
     bool SetDtr() override;
     bool ClearDtr() override;
     // The break state of the server's serial port.
-    bool SetBreak(bool on);
+    bool SetBreak(bool on) override;
+    bool CanSendBreak() const override { return true; }
     // The server drops what waits in its buffers: received from the device, to be sent to
     // it, or both.
     enum class EPurge : std::uint8_t { Received = 1, ToSend = 2, Both = 3 };

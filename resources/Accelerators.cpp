@@ -40,12 +40,12 @@ constexpr CAccelResource kMainFrame[] = {
     {"Shift+F12", CmdSendString(24)},
 };
 
-// Tried before the main frame's table: Shift+F1 stays free for string 13.
+// Tried before the main frame's table: Shift+F1 stays free for string 13. Send Break's
+// Ctrl+Break: X11 reports it as Ctrl with the Pause key. Find is Ctrl+Shift+F, as in other
+// terminals: Ctrl+F sends ACK to the device.
 constexpr CAccelResource kTerminal[] = {
-    {"Del", kCmdClearWindow},
-    {"Shift+Del", kCmdEditCut},
-    {"F1", kCmdHelp},
-    {"Ctrl+Ins", kCmdEditCopy},
+    {"Del", kCmdClearWindow},   {"Shift+Del", kCmdEditCut},    {"F1", kCmdHelp},
+    {"Ctrl+Ins", kCmdEditCopy}, {"Ctrl+Pause", kCmdSendBreak}, {"Ctrl+Shift+F", kCmdFind},
 };
 
 } // namespace

@@ -78,6 +78,10 @@ constexpr CItem kEditTerm[] = {
     {kCmdEditCopy, "&Copy\tCtrl+C"},
     kSeparatorItem,
     {kCmdClearWindow, "Clea&r Window  DEL"},
+    // Search and time stamps.
+    kSeparatorItem,
+    {kCmdFind, "&Find...\tCtrl+Shift+F"},
+    {kCmdCopyWithTimeStamps, "Copy with &Time Stamps"},
 };
 constexpr CItem kViewTerm[] = {
     {kCmdSyncViewsTop, "Syncronize other views to Top"},
@@ -92,6 +96,9 @@ constexpr CItem kViewTerm[] = {
     {kCmdViewStringBar, "String Bar"},
     {kCmdViewStatusBar, "&Status Bar"},
     {kCmdCommandCenter, "&Command Center"},
+    // Time stamps.
+    kSeparatorItem,
+    {kCmdViewTimeStamps, "Time Stamps"},
 };
 constexpr CItem kOptionsTerm[] = {
     {kCmdPortOptions, "&Com port options..."},
@@ -105,6 +112,9 @@ constexpr CItem kOptionsTerm[] = {
     {kCmdConfigureHostEcho, "C&onfigure Host Echo Mode"},
     kSeparatorItem,
     {kCmdTermInspectStrings, "&Inspect Strings"},
+    // Send Break.
+    kSeparatorItem,
+    {kCmdSendBreak, "Send &Break\tCtrl+Break"},
 };
 constexpr CItem kSendString[] = {
     {CmdSendString(2), "String 2"},   {CmdSendString(3), "String 3"},

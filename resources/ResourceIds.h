@@ -337,4 +337,22 @@ inline constexpr unsigned kStringPageList = 1053;
 // A file read to replace the strings that does not start with a string file's header.
 inline constexpr unsigned kNotAStringFile = 34400;
 
+// Time stamps, search, Send Break and the traffic pane of the terminal.
+inline constexpr unsigned kCmdSendBreak = 34100;
+inline constexpr unsigned kPaneTraffic = 34101;
+inline constexpr unsigned kCmdFind = 34102;
+inline constexpr unsigned kCmdViewTimeStamps = 34103;
+inline constexpr unsigned kCmdCopyWithTimeStamps = 34104;
+inline constexpr unsigned kSendBreakFailed = 34110;
+inline constexpr unsigned kFindInvalidPattern = 34111;
+inline constexpr unsigned kFindInvalidHex = 34112;
+inline constexpr unsigned kFindNoMatch = 34113;
+inline constexpr unsigned kFindText = 34120;
+inline constexpr unsigned kFindHex = 34121;
+inline constexpr unsigned kFindMatchCase = 34122;
+inline constexpr unsigned kFindRegex = 34123;
+inline constexpr unsigned kFindNext = 34124;
+inline constexpr unsigned kFindPrevious = 34125;
+inline constexpr unsigned kFindClose = 34126;
+
 } // namespace ResourceIds

@@ -20,6 +20,8 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/CommandStrings.inc"
 #include "resources/strings/ViewStrings.inc"
 #include "resources/strings/DialogStrings.inc"
+// Time stamps, search, Send Break and the traffic pane.
+#include "resources/strings/TermExtrasStrings.inc"
 };
 
 constexpr bool HasNoIdTwice()

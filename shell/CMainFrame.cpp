@@ -45,10 +45,10 @@ constexpr const char* kWindowListHooked = "kob3WindowListHooked";
 constexpr int kBarStateVersion = 1;
 constexpr quint32 kBarStateMagic = 0x4B6F6233; // "Kob3"
 
-// The prompt pane, then the panes that the active terminal fills.
+// The prompt pane, then the panes that the active terminal fills (the last: its traffic).
 constexpr unsigned kStatusPanes[] = {
-    kSeparator,      kPaneStringGroup, kPanePort, kPaneBaudRate,
-    kPaneLineFormat, kPaneCts,         kPaneDsr,  kPaneFlowControl,
+    kSeparator, kPaneStringGroup, kPanePort,        kPaneBaudRate, kPaneLineFormat,
+    kPaneCts,   kPaneDsr,         kPaneFlowControl, kPaneTraffic,
 };
 
 struct CToolBarLayout {

@@ -12,7 +12,9 @@ CTermDataBag::CTermDataBag()
 bool CTermDataBag::AddUnit(TermUnit unit)
 {
     std::lock_guard guard(m_lock);
+    NoteBlock(1);
     const bool trimmed = AddUnitLocked(unit);
+    NoteTrim(trimmed);
     PublishCounts();
     return trimmed;
 }
@@ -20,9 +22,35 @@ bool CTermDataBag::AddUnit(TermUnit unit)
 bool CTermDataBag::AddUnits(const TermUnit* units, std::uint32_t count)
 {
     std::lock_guard guard(m_lock);
+    NoteBlock(count);
     const bool trimmed = AddUnitsLocked(units, count);
+    NoteTrim(trimmed);
     PublishCounts();
     return trimmed;
+}
+
+void CTermDataBag::NoteBlock(std::uint32_t count)
+{
+    if (m_pObserver && count > 0)
+        m_pObserver->OnBlock(m_firstPosition + m_units.size());
+}
+
+void CTermDataBag::NoteTrim(bool trimmed)
+{
+    if (m_pObserver && trimmed)
+        m_pObserver->OnTrim(m_firstPosition);
+}
+
+void CTermDataBag::SetBlockObserver(CBlockObserver* observer)
+{
+    std::lock_guard guard(m_lock);
+    m_pObserver = observer;
+}
+
+std::uint64_t CTermDataBag::GetFirstPosition() const
+{
+    std::lock_guard guard(m_lock);
+    return m_firstPosition;
 }
 
 bool CTermDataBag::AddBytes(const unsigned char* bytes, std::uint32_t count, TermUnit direction)
@@ -31,6 +59,7 @@ bool CTermDataBag::AddBytes(const unsigned char* bytes, std::uint32_t count, Ter
     // once for all chunks.
     TermUnit units[kByteChunk];
     std::lock_guard guard(m_lock);
+    NoteBlock(count);
     bool trimmed = false;
     for (std::uint32_t first = 0; first < count; first += kByteChunk) {
         const std::uint32_t chunk = std::min(kByteChunk, count - first);
@@ -38,6 +67,7 @@ bool CTermDataBag::AddBytes(const unsigned char* bytes, std::uint32_t count, Ter
             units[i] = static_cast<TermUnit>(bytes[first + i] | direction);
         trimmed |= AddUnitsLocked(units, chunk);
     }
+    NoteTrim(trimmed);
     PublishCounts();
     return trimmed;
 }
@@ -104,6 +134,7 @@ bool CTermDataBag::AddUnitLocked(TermUnit unit)
 void CTermDataBag::DropLines(std::uint32_t count)
 {
     const std::uint32_t cut = m_lineStarts[count];
+    m_firstPosition += cut;
     m_units.erase(m_units.begin(), m_units.begin() + cut);
     m_lineStarts.erase(m_lineStarts.begin(), m_lineStarts.begin() + count);
     for (std::uint32_t& start : m_lineStarts)
@@ -117,9 +148,10 @@ void CTermDataBag::DropUnits(std::uint32_t atLeast)
     const auto firstKept = std::lower_bound(m_lineStarts.begin(), m_lineStarts.end(), atLeast);
     if (firstKept != m_lineStarts.end())
         DropLines(static_cast<std::uint32_t>(firstKept - m_lineStarts.begin()));
-    else if (m_lineStarts.size() == 1)
+    else if (m_lineStarts.size() == 1) {
+        m_firstPosition += atLeast;
         m_units.erase(m_units.begin(), m_units.begin() + atLeast);
-    else
+    } else
         DropLines(static_cast<std::uint32_t>(m_lineStarts.size() - 1));
 }
 
@@ -135,6 +167,8 @@ void CTermDataBag::Clear()
     std::lock_guard guard(m_lock);
     ++m_trimGeneration;
     ResetLocked();
+    if (m_pObserver)
+        m_pObserver->OnClear();
 }
 
 void CTermDataBag::ResetLocked()
@@ -145,6 +179,7 @@ void CTermDataBag::ResetLocked()
     m_lineStarts.reserve(LINE_RESERVE);
     m_lineStarts.push_back(0);
     m_prevByte = 0;
+    m_firstPosition = 0;
     PublishCounts();
 }
 

@@ -22,6 +22,19 @@ public:
     static constexpr std::uint32_t UNIT_RESERVE = 2097152;
     static constexpr std::uint32_t LINE_RESERVE = 26214;
 
+    // Told, under the store's lock and on the recording thread, of every block (the position
+    // of its first unit, counted from the last Clear with the dropped units), of every trim
+    // (the position of the first unit kept) and of every Clear.
+    class CBlockObserver {
+    public:
+        virtual void OnBlock(std::uint64_t position) = 0;
+        virtual void OnTrim(std::uint64_t firstKept) = 0;
+        virtual void OnClear() = 0;
+
+    protected:
+        ~CBlockObserver() = default;
+    };
+
     CTermDataBag();
 
     CTermDataBag(const CTermDataBag&) = delete;
@@ -43,6 +56,18 @@ public:
     std::uint32_t GetUnits(std::uint32_t first, TermUnit* buffer, std::uint32_t count) const;
     // An index past the last line is taken as the last line.
     std::uint32_t GetLineStart(std::uint32_t line) const;
+
+    // Time stamps: the observer (null: none; it must outlive the store or be taken away), the
+    // position of unit 0, and a call under the store's lock, for reading what the observer
+    // keeps.
+    void SetBlockObserver(CBlockObserver* observer);
+    std::uint64_t GetFirstPosition() const;
+    template <typename TFunction>
+    decltype(auto) WithLock(TFunction&& function) const
+    {
+        std::lock_guard guard(m_lock);
+        return function();
+    }
 
     // What a view keeps to find, at its next update, what is new: the unit count and the trim
     // generation, which counts every trim and every Clear, of one moment. With the same
@@ -79,12 +104,17 @@ private:
     void DropUnits(std::uint32_t atLeast);
     void ResetLocked();
     void PublishCounts();
+    void NoteBlock(std::uint32_t count);
+    void NoteTrim(bool trimmed);
 
     std::uint8_t m_prevByte = 0;
     // Raised under the lock; readers see it through the published mark.
     std::uint32_t m_trimGeneration = 0;
     std::vector<TermUnit> m_units;
     std::vector<std::uint32_t> m_lineStarts;
+    // The units dropped since the last Clear; with the observer, under the lock.
+    std::uint64_t m_firstPosition = 0;
+    CBlockObserver* m_pObserver = nullptr;
     mutable std::recursive_mutex m_lock;
     // Mirrors of the array sizes, so the views can read them without waiting for the lock. The
     // unit count shares one word with the trim generation (in the upper half), so that the two

@@ -13,6 +13,7 @@
 #include "strings/gui/StringFileDialogs.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/TermLogFile.h"
+#include "terminal/TimeStampFile.h"
 
 #include <QApplication>
 
@@ -50,6 +51,7 @@ CTermDoc::CTermDoc()
     m_stringStores.LoadFromRegistry(kStringsSection);
     m_cmdCenterStrings.LoadFromRegistry(kCommandCenterSection);
     MapCommand(ResourceIds::kCmdAppTimer, [this] { OnAppTimer(); });
+    m_dataBag.SetBlockObserver(&m_timeIndex);
     MapStringFileCommands();
 }
 
@@ -198,6 +200,19 @@ std::uint32_t CTermDoc::GetCaretLine() const
     return bag ? bag->GetLastLine() : 0;
 }
 
+bool CTermDoc::GetLineTime(std::uint32_t line, std::int64_t& wallNs) const
+{
+    const CTermDataBag* bag = Store();
+    if (!bag)
+        return false;
+    return bag->WithLock([&] {
+        if (line >= bag->GetLineCount())
+            return false;
+        const std::uint64_t position = bag->GetFirstPosition() + bag->GetLineStart(line);
+        return m_timeIndex.WallTimeAt(position, wallNs);
+    });
+}
+
 CTermDataBag::CUnitMark CTermDoc::GetUnitMark() const
 {
     const CTermDataBag* bag = Store();
@@ -237,6 +252,9 @@ bool CTermDoc::OnOpenDocument(std::string_view pathName)
     {
         CWaitCursor wait;
         result = LoadTermLogFile(m_dataBag, std::string(pathName));
+        // The times of the data when its companion matches; a log without one has none.
+        if (result.Succeeded())
+            LoadTimeStampFile(m_dataBag, m_timeIndex, TimeStampPathFor(std::string(pathName)));
     }
     m_bOpenFailed = !result.Succeeded();
     if (m_bOpenFailed) {
@@ -261,6 +279,10 @@ bool CTermDoc::OnSaveDocument(std::string_view pathName)
         ReportFailure(result, pathName);
         return false;
     }
+    // The times go into the companion; the log is saved whatever becomes of it.
+    const std::string timesPath = TimeStampPathFor(std::string(pathName));
+    if (int error = 0; !SaveTimeStampFile(m_dataBag, m_timeIndex, timesPath, error))
+        CDocument::ReportSaveFailure(timesPath, error);
     SetPathName(pathName);
     SetModifiedFlag(false);
     return true;

@@ -10,6 +10,7 @@
 #include "strings/CStringStoreCmdCenter.h"
 #include "strings/CStringStores.h"
 #include "terminal/CTermDataBag.h"
+#include "terminal/CTimeIndex.h"
 
 #include <QPointer>
 
@@ -64,6 +65,10 @@ public:
     // Set by recording without an immediate update; cleared by the periodic refresh.
     bool IsRefreshPending() const { return m_bRefreshPending.load(std::memory_order_acquire); }
 
+    // Time stamps: the time of day (nanoseconds since the epoch) of the block that started the
+    // line; false when none is known (a line older than the index, a log without companion).
+    bool GetLineTime(std::uint32_t line, std::int64_t& wallNs) const;
+
     CStringStores& GetStringStores() { return m_stringStores; }
     CStringStoreCmdCenter& GetCmdCenterStrings() { return m_cmdCenterStrings; }
     // Spy window: a document that cannot change its strings leaves the stored ones alone at
@@ -99,6 +104,9 @@ private:
     CStringStores m_stringStores;
     CStringStoreCmdCenter m_cmdCenterStrings{CStringStoreCmdCenter::kDefaultCount};
     QPointer<CCommandCenter> m_commandCenter;
+    // The arrival times of the store's blocks; made before the store, which tells it of every
+    // block, and gone after it.
+    CTimeIndex m_timeIndex;
     // Kept for the document's life and cleared, never replaced, when the document starts anew:
     // a reader thread may be recording into it at that moment.
     CTermDataBag m_dataBag;

@@ -108,6 +108,25 @@ QPoint CTermBaseView::CellAt(QPoint clientPoint) const
             std::max(0, CellIndex(point.y(), GetLineHeight()))};
 }
 
+void CTermBaseView::SetSelection(QPoint start, QPoint end)
+{
+    m_bTracking = false;
+    m_selectionStart = start;
+    m_selectionEnd = end;
+    viewport()->update();
+}
+
+void CTermBaseView::SetViewportMargin(Qt::Edge edge, int size)
+{
+    switch (edge) {
+    case Qt::LeftEdge: m_viewportMargins.setLeft(size); break;
+    case Qt::RightEdge: m_viewportMargins.setRight(size); break;
+    case Qt::TopEdge: m_viewportMargins.setTop(size); break;
+    case Qt::BottomEdge: m_viewportMargins.setBottom(size); break;
+    }
+    setViewportMargins(m_viewportMargins);
+}
+
 void CTermBaseView::StoreLineWidth(std::uint32_t line, int width)
 {
     if (line >= m_lineWidths.size())
@@ -156,6 +175,7 @@ void CTermBaseView::DrawLines(QPainter& painter, const QRect& area,
         for (std::size_t i = 0; i < passes.size(); ++i)
             m_runs[i].AddText(m_cellFont, texts[i], firstColumn, lastColumn, origin);
     }
+    DrawMarks(painter, firstLine, lastLine);
     DrawSelection(painter, firstLine, lastLine, lineCount);
     for (std::size_t i = 0; i < passes.size(); ++i)
         m_runs[i].Draw(painter, m_cellFont, CViewColors::ToQColor(passes[i].m_color));
@@ -202,18 +222,24 @@ QString CTermBaseView::GetCopyText()
     };
     QString text;
     if (!HasSelection()) {
-        for (std::uint32_t line = 0; line < lineCount; ++line)
+        for (std::uint32_t line = 0; line < lineCount; ++line) {
+            AppendCopyPrefix(line, text);
             text += lineText(line) + kLineEnd;
+        }
         return text;
     }
     const auto [start, end] = OrderedSelection();
     const auto startLine = static_cast<std::uint32_t>(start.y());
     const auto endLine = static_cast<std::uint32_t>(end.y());
+    AppendCopyPrefix(startLine, text);
     if (startLine == endLine)
-        return lineText(startLine).mid(start.x(), end.x() - start.x());
+        return text + lineText(startLine).mid(start.x(), end.x() - start.x());
     text += lineText(startLine).mid(start.x()) + kLineEnd;
-    for (std::uint32_t line = startLine + 1; line < endLine; ++line)
+    for (std::uint32_t line = startLine + 1; line < endLine; ++line) {
+        AppendCopyPrefix(line, text);
         text += lineText(line) + kLineEnd;
+    }
+    AppendCopyPrefix(endLine, text);
     text += lineText(endLine).left(end.x()) + kLineEnd;
     return text;
 }

@@ -15,6 +15,7 @@
 #include "views/CPrintFont.h"
 #include "views/ControlChars.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 
@@ -80,6 +81,10 @@ public:
     QPoint GetSelectionEnd() const { return m_selectionEnd; }
     // The cell under a point of the client area.
     QPoint CellAt(QPoint clientPoint) const;
+    // Selects cells [start, end) as a mouse drag from start to end would.
+    void SetSelection(QPoint start, QPoint end);
+    // The room on one side of the text for a bar or column beside it (find bar, time column).
+    void SetViewportMargin(Qt::Edge edge, int size);
 
     // What Copy puts on the clipboard: the selection, or every view line, each line after the
     // first ended by CR LF (all of them without a selection).
@@ -113,8 +118,15 @@ protected:
     };
     static constexpr std::size_t kMaxPasses = 4;
 
-    // Background, selection, then the text of the lines in the area, pass by pass.
+    // Background, marks, selection, then the text of the lines in the area, pass by pass.
     void DrawLines(QPainter& painter, const QRect& area, std::span<const CTextPass> passes);
+    // What Copy puts before a line's text: nothing here; the time with Copy with Time Stamps.
+    virtual void AppendCopyPrefix(std::uint32_t /*line*/, QString& /*text*/) {}
+    // Marks under the selection and the text of the lines drawn (the find bar's matches; the
+    // selected one shows as the selection).
+    virtual void DrawMarks(QPainter& /*painter*/, std::uint32_t /*firstLine*/,
+                           std::uint32_t /*lastLine*/)
+    {}
     // The line's text for each pass; a subclass that reads the line once may do better.
     virtual void GetLineTexts(std::uint32_t line, std::span<const CTextPass> passes,
                               std::span<QString> texts);
@@ -152,6 +164,7 @@ private:
     QPoint m_selectionStart{0, 0};
     QPoint m_selectionEnd{-1, -1};
     std::vector<int> m_lineWidths;
+    QMargins m_viewportMargins;
     // Reused by every paint.
     std::array<CCellGlyphRun, kMaxPasses> m_runs;
     std::array<QString, kMaxPasses> m_passTexts;

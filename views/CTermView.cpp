@@ -35,6 +35,8 @@ constexpr std::string_view kSection = CLineView::kTermViewSection;
 const std::string kTransmitFilter =
     "Binary Files (*.bin)|*.*|Text Files (*.txt)|*.*|All Files (*.*)|*.*||";
 constexpr std::uint32_t kHeldColor = 0x0000FF;
+// The X keysym of Ctrl+Break.
+constexpr quint32 kBreakKeysym = 0xFF6B;
 
 bool IsOfflineState(int state)
 {
@@ -87,11 +89,13 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     // Made once the window exists: its notification thread may post to it at once.
     m_pPortMan = MakePortMan(this, portList, deviceSource);
     m_pPortMan->SetEventMask(kEventMask);
+    m_pBreakSender = std::make_unique<CBreakSender>(*m_pPortMan);
     LoadSettings();
     MapCommands();
     MapPanes();
     m_pStrings = std::make_unique<CStringCommands>(*this);
     MapBorrowMessages();
+    MapExtras();
 }
 
 CTermView::~CTermView()
@@ -99,6 +103,9 @@ CTermView::~CTermView()
     m_transmitter.Stop();
     m_pStrings->OnViewDestroyed();
     SaveSettings();
+    // A break that runs ends on the port.
+    m_pBreakSender.reset();
+    m_pTimeColumn.reset();
     // First, while everything the reader thread uses is still there.
     m_pPortMan.reset();
 }
@@ -110,6 +117,7 @@ void CTermView::LoadSettings()
     m_bEcho = settings.GetInt(kSection, "EchoMode", 1) != 0;
     SetHostEchoOn(settings.GetInt(kSection, "HostEchoMode", 0) != 0);
     m_transmitFileName = settings.GetString(kSection, "SendFilename", "");
+    LoadExtrasSettings();
 }
 
 void CTermView::SaveSettings() const
@@ -119,6 +127,7 @@ void CTermView::SaveSettings() const
     settings.WriteInt(kSection, "EchoMode", m_bEcho ? 1 : 0);
     settings.WriteInt(kSection, "HostEchoMode", IsHostEchoOn() ? 1 : 0);
     settings.WriteString(kSection, "SendFilename", m_transmitFileName);
+    SaveExtrasSettings();
 }
 
 void CTermView::MapCommands()
@@ -386,6 +395,12 @@ int CTermView::KeyByte(const QKeyEvent& event)
 
 void CTermView::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Break: where Qt has no key for the Break keysym the accelerator cannot see it.
+    if (event->nativeVirtualKey() == kBreakKeysym) {
+        OnSendBreak();
+        event->accept();
+        return;
+    }
     const int byte = KeyByte(*event);
     if (byte >= 0) {
         SendTyped(static_cast<unsigned char>(byte));
@@ -446,6 +461,7 @@ void CTermView::OnClearWindow()
         document->DeleteContents();
         document->UpdateAllViews(nullptr, 0);
     }
+    m_traffic.Reset(dynamic_cast<CTermDoc*>(GetDocument()));
 }
 
 // ---- connection

@@ -10,10 +10,14 @@
 #include "portlib/CPortMessageReceiver.h"
 #include "portlib/PortEvents.h"
 #include "portlib/TSpecificPortFunctor2.h"
+#include "views/CBreakSender.h"
 #include "views/CFileTransmitter.h"
 #include "views/CHostEchoSettings.h"
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
+#include "views/CTermSearch.h"
+#include "views/CTimeColumn.h"
+#include "views/CTrafficCounter.h"
 
 #include <array>
 #include <atomic>
@@ -21,6 +25,7 @@
 #include <string>
 
 class CCmdUI;
+class CFindBar;
 class CDeviceSource;
 class CStringCommands;
 struct CPortBorrowMessage;
@@ -86,8 +91,20 @@ public:
     void SendData(unsigned message, const unsigned char* data, unsigned count) override;
     void PostEvent(unsigned message, std::uint32_t eventWord, std::uint32_t errorCode) override;
 
+    // Search: the find bar (null until first opened) and a search from the current match.
+    CFindBar* GetFindBar() const { return m_pFindBar; }
+    void OnFind();
+    void FindNext(bool forward);
+    bool IsFindRunning() const { return m_findSlices.isActive(); }
+    // Time stamps: the time column and Copy with Time Stamps.
+    bool IsTimeColumnShown() const { return m_pTimeColumn != nullptr; }
+    void ShowTimeColumn(bool show);
+    QString GetCopyTextWithTimes();
+
 protected:
     void OnClearWindow() override;
+    void DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine) override;
+    void AppendCopyPrefix(std::uint32_t line, QString& text) override;
 
     // Qt event handlers
     void keyPressEvent(QKeyEvent* event) override;
@@ -128,6 +145,16 @@ private:
     void OnConfigureHostEcho();
     void OnPortEvent(std::uint32_t eventWord, std::uint32_t value);
 
+    // Send Break and the traffic pane (CTermViewExtras.cpp).
+    void MapExtras();
+    void LoadExtrasSettings();
+    void SaveExtrasSettings() const;
+    void OnSendBreak();
+    void PlaceFindBar();
+    void CloseFindBar();
+    void ContinueFind();
+    void ShowMatch(const CTermSearch::CMatch& match);
+
     void UpdatePortPane(CCmdUI& ui);
     void UpdateAdjustable(CCmdUI& ui) const;
     void UpdateComPort(CCmdUI& ui) const;
@@ -160,4 +187,19 @@ private:
     std::string m_borrower;
     // The view's number in replies, in place of a window handle.
     std::uint64_t m_borrowWindow;
+
+    // Send Break and the traffic pane.
+    std::unique_ptr<CBreakSender> m_pBreakSender;
+    CTrafficCounter m_traffic;
+    // Search.
+    CFindBar* m_pFindBar = nullptr;
+    CTermSearch m_search;
+    QTimer m_findSlices;
+    std::vector<CTermSearch::CMatch> m_lineMatches;
+    QString m_markText;
+    std::vector<TermUnit> m_markUnits;
+    std::vector<std::uint8_t> m_markBytes;
+    // Time stamps.
+    std::unique_ptr<CTimeColumn> m_pTimeColumn;
+    bool m_bCopyWithTimes = false;
 };

@@ -375,8 +375,13 @@ bool CMDIFrameWnd::event(QEvent* event)
 bool CMDIFrameWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this)
+        static_cast<QWidget*>(watched)->window() == this) {
+        for (const QWidget* widget = static_cast<QWidget*>(watched); widget && widget != this;
+             widget = widget->parentWidget())
+            if (widget->property(kOwnKeysProperty).toBool())
+                return false;
         return TranslateAccelerator(*static_cast<QKeyEvent*>(event));
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

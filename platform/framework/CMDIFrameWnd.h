@@ -37,6 +37,10 @@ class CMDIFrameWnd : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 
 public:
+    // A widget with this property set to true, and its children, take their keys themselves:
+    // the accelerators leave them alone (a text field inside a frame, where Del deletes).
+    static constexpr const char* kOwnKeysProperty = "kob3OwnKeys";
+
     explicit CMDIFrameWnd(QWidget* parent = nullptr);
     ~CMDIFrameWnd() override;
 

@@ -77,6 +77,9 @@ public:
     virtual bool Purge(bool rx, bool tx) = 0;
     // A device without modem lines takes this as done: nothing happened.
     virtual bool SetModemLine(EModemLine line, bool on) = 0;
+    // Holds the transmit line in the break state, or lets it go. A device that cannot send a
+    // break (a pseudo-terminal) takes this as done.
+    virtual bool SetBreak(bool on) = 0;
 
     // Takes the line errors (kCe... bits) latched since the last call, and the queue counts
     // when asked for. It samples the line counters only: the modem lines can cost a USB

@@ -245,6 +245,14 @@ bool CTermiosDevice::SetModemLine(EModemLine line, bool on)
     return Fail(error);
 }
 
+bool CTermiosDevice::SetBreak(bool on)
+{
+    const int error = Ioctl(m_fd.Get(), on ? TIOCSBRK : TIOCCBRK, nullptr);
+    if (error == 0 || IsUnsupported(error))
+        return true;
+    return Fail(error);
+}
+
 EModemWait CTermiosDevice::WaitModemChange()
 {
     // Without a way to end it the wait could never be stopped.

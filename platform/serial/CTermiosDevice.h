@@ -27,6 +27,8 @@ public:
     bool OutQueueCount(int& count) override;
     bool Purge(bool rx, bool tx) override;
     bool SetModemLine(EModemLine line, bool on) override;
+    // TIOCSBRK / TIOCCBRK: the caller times the break, so no thread waits in the kernel.
+    bool SetBreak(bool on) override;
     // TIOCMIWAIT; a signal of the port library's own ends it for InterruptModemWait.
     EModemWait WaitModemChange() override;
     void InterruptModemWait() override;

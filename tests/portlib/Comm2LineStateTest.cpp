@@ -103,6 +103,24 @@ TEST_F(Comm2LineStateTest, DtrFollowsTheParametersAndAlwaysFallsAtClose)
     EXPECT_FALSE(history.back());
 }
 
+TEST_F(Comm2LineStateTest, ABreakReachesTheDeviceAndNeverOutlivesTheOpenPort)
+{
+    EXPECT_FALSE(m_port.SetBreak(true)) << "closed";
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(m_port.CanSendBreak());
+    EXPECT_TRUE(m_port.SetBreak(true));
+    EXPECT_TRUE(m_port.SetBreak(false));
+    EXPECT_TRUE(m_port.SetBreak(true));
+    ASSERT_TRUE(m_port.Close());
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(m_port.Close());
+    std::vector<bool> states;
+    for (const CFakeLineState::CBreakChange& change : m_fake.State().BreakHistory())
+        states.push_back(change.on);
+    EXPECT_EQ(states, (std::vector<bool>{true, false, true, false}))
+        << "the close lets a break go, a close without one touches nothing";
+}
+
 TEST_F(Comm2LineStateTest, PermissionFailureIsToldApartFromInUse)
 {
     for (int error : {EACCES, EPERM}) {

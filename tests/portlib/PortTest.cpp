@@ -95,6 +95,8 @@ TEST(StandByPortTest, EverythingFailsHarmlessly)
     EXPECT_FALSE(port.ClearRts());
     EXPECT_FALSE(port.SetDtr());
     EXPECT_FALSE(port.ClearDtr());
+    EXPECT_FALSE(port.CanSendBreak());
+    EXPECT_FALSE(port.SetBreak(true));
     EXPECT_FALSE(port.IsSerial());
     EXPECT_TRUE(port.StopReader(true)) << "not reading: returns at once";
     EXPECT_TRUE(port.StartReading(nullptr, 4096, nullptr, 0));

@@ -21,6 +21,13 @@ public:
     std::atomic<int> count{0};
 };
 
+TEST(TcpPortTest, OnlyTheComPortProtocolCarriesABreak)
+{
+    CDcb owner;
+    EXPECT_FALSE(CPortTcp(&owner).CanSendBreak()) << "raw TCP has no line";
+    EXPECT_TRUE(CPortRfc2217(&owner).CanSendBreak());
+}
+
 TEST(TcpPortTest, ASilentHostTimesOutInOpenOrLaterAsADeparture)
 {
     CSilentTcpListener silent;

@@ -51,7 +51,8 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_EQ(frame->GetCurrentMenuId(), kTermResource);
     EXPECT_EQ(frame->menuBar()->actions().size(), 7);
     EXPECT_EQ(frame->findChildren<QToolBar*>().size(), 3);
-    EXPECT_EQ(frame->GetStatusBar()->GetCount(), 8);
+    EXPECT_EQ(frame->GetStatusBar()->GetCount(), 9)
+        << "the prompt, seven terminal panes, the traffic";
 
     // Both views show what the document records.
     document->RecordTx(reinterpret_cast<const unsigned char*>("AT\r"), 3);

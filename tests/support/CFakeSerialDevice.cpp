@@ -75,6 +75,12 @@ std::vector<bool> CFakeLineState::DtrHistory() const
     return m_dtrHistory;
 }
 
+std::vector<CFakeLineState::CBreakChange> CFakeLineState::BreakHistory() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_breakHistory;
+}
+
 int CFakeLineState::ModemQueryCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -141,6 +147,14 @@ bool CFakeSerialDevice::SetModemLine(EModemLine line, bool on)
     } else {
         m_pState->m_bRts = on;
     }
+    return true;
+}
+
+bool CFakeSerialDevice::SetBreak(bool on)
+{
+    CountCall();
+    std::lock_guard lock(m_pState->m_mutex);
+    m_pState->m_breakHistory.push_back({on, std::chrono::steady_clock::now()});
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/serial/CTermiosDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,12 @@ public:
     bool IsRtsOn() const;
     // Every DTR change in order: true raised, false lowered.
     std::vector<bool> DtrHistory() const;
+    // Every break change in order (true: the line went into break), with when it happened.
+    struct CBreakChange {
+        bool on;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<CBreakChange> BreakHistory() const;
     // How often the port asked for the modem lines (on a USB converter a control transfer each).
     int ModemQueryCount() const;
     // Every call the port made into the device after its open (on a tty each is a system call).
@@ -46,6 +53,7 @@ private:
     bool m_bDtr = false;
     bool m_bRts = false;
     std::vector<bool> m_dtrHistory;
+    std::vector<CBreakChange> m_breakHistory;
     int m_modemQueries = 0;
     std::atomic<long long> m_deviceCalls{0};
     bool m_bKernelWait = false;
@@ -67,6 +75,7 @@ public:
     bool OutQueueCount(int& count) override;
     bool Purge(bool rx, bool tx) override;
     bool SetModemLine(EModemLine line, bool on) override;
+    bool SetBreak(bool on) override;
     EModemWait WaitModemChange() override;
     void InterruptModemWait() override;
 

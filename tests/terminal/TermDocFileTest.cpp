@@ -134,6 +134,32 @@ TEST_F(TermDocFileTest, OpeningAFileGivesATerminalThatStartsOffLineAndIsTicked)
     EXPECT_TRUE(m_boxes.m_texts.empty());
 }
 
+TEST_F(TermDocFileTest, ASavedLogKeepsItsTimesInItsCompanionAndOneWithoutLoadsWithout)
+{
+    CTermDoc* doc = OpenTrace();
+    const std::string path = m_dir.File("timed.kob");
+    ASSERT_TRUE(doc->DoSave(path));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.File("timed.kobt")));
+    std::int64_t recorded[2] = {};
+    ASSERT_TRUE(doc->GetLineTime(0, recorded[0]));
+    ASSERT_TRUE(doc->GetLineTime(1, recorded[1]));
+
+    CTermDoc* loaded = Open(path);
+    ASSERT_NE(loaded, nullptr);
+    for (std::uint32_t line = 0; line < 2; ++line) {
+        std::int64_t time = 0;
+        ASSERT_TRUE(loaded->GetLineTime(line, time)) << line;
+        EXPECT_EQ(time, recorded[line]) << line;
+    }
+
+    WriteFile(m_dir.File("untimed.kob"), kTraceFile);
+    CTermDoc* untimed = Open(m_dir.File("untimed.kob"));
+    ASSERT_NE(untimed, nullptr);
+    std::int64_t time = 0;
+    EXPECT_FALSE(untimed->GetLineTime(0, time)) << "not the moment it was loaded";
+    EXPECT_TRUE(m_boxes.m_texts.empty());
+}
+
 TEST_F(TermDocFileTest, FailuresShowTheStandardReportWithPathAndCause)
 {
     WriteFile(m_dir.File("plain"), "a regular file");

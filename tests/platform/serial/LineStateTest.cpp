@@ -26,6 +26,7 @@ public:
     bool OutQueueCount(int& count) override { return (count = 0, true); }
     bool Purge(bool, bool) override { return true; }
     bool SetModemLine(EModemLine, bool) override { return true; }
+    bool SetBreak(bool) override { return true; }
 
     std::uint32_t status = 0;
     CLineCounts counts;
