@@ -379,6 +379,14 @@ void CPortMan::GoOffline()
     GoOfflineLocked();
 }
 
+void CPortMan::GoGranted()
+{
+    m_hRetryCancel.Set();
+    CPortManLock::CGuard guard(m_lock);
+    GoOfflineLocked();
+    SetStateLocked(PS_GRANTED);
+}
+
 void CPortMan::GoOfflineLocked()
 {
     NoteChangeLocked();

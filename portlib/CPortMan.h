@@ -129,6 +129,9 @@ public:
     // Takes over the pending parameters when they are valid, creates the port object and opens it.
     bool OpenCurrent();
     void GoOffline();
+    // Lends the port to another program: off line and granted in one step, so that a device
+    // arrival cannot reopen the port in between.
+    void GoGranted();
     // Changes callback and chunk of a running reader; does nothing off line.
     bool StartReading(CPortDataCallback* pDataCallback, unsigned readChunk);
     // Lends the open port to another program: stops the reader, keeps the port open and

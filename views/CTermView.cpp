@@ -591,7 +591,8 @@ void CTermView::OnToggleDtr()
 void CTermView::OnPortEvent(std::uint32_t eventWord, std::uint32_t value)
 {
     if (value == 0 && (eventWord & kPevDeviceBack)) {
-        if (IsOffline())
+        // A port lent to another program meanwhile stays lent.
+        if (IsOffline() && m_pPortMan->GetState() != PS_GRANTED)
             Reconnect();
         else
             m_bConfigured = true;
@@ -675,8 +676,9 @@ void CTermView::OnBorrowQuery(const CPortBorrowMessage& query)
     query.m_pChannel->ReadPortName(name);
     if (!m_pPortMan->IsMyPort(name))
         return;
-    TakeOffline();
-    m_pPortMan->SetState(PS_GRANTED);
+    m_transmitter.Stop();
+    m_pPortMan->GoGranted();
+    viewport()->update();
     m_borrower = query.m_borrower;
     query.m_pChannel->WatchBorrower(m_borrower);
     query.m_pChannel->PostReply(m_borrowWindow, query.m_borrower, query.m_value);

@@ -182,10 +182,14 @@ bool CBusChannel::Subscribe(const std::string& member, std::size_t argCount, CSi
         return false;
     const bool known = m_pImpl->m_handlers.contains(member);
     m_pImpl->m_handlers[member] = {argCount, std::move(handler)};
-    return known ||
-           m_pImpl->m_pConnection->connect(QString(), m_pImpl->m_path, m_pImpl->m_interface,
+    if (known)
+        return true;
+    // The bus takes the match rule without answering: after the round trip it has it, so a
+    // signal that anybody sends from now on comes here.
+    return m_pImpl->m_pConnection->connect(QString(), m_pImpl->m_path, m_pImpl->m_interface,
                                            QString::fromStdString(member), &m_pImpl->m_receiver,
-                                           SLOT(OnSignal(QDBusMessage)));
+                                           SLOT(OnSignal(QDBusMessage))) &&
+           Flush();
 }
 
 bool CBusChannel::Broadcast(const std::string& member, const std::vector<std::uint64_t>& args)

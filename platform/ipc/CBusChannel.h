@@ -36,7 +36,8 @@ public:
     std::string GetUniqueName() const;
 
     // Calls handler for every signal of the member, broadcast or sent to this connection,
-    // whose arguments are exactly argCount unsigned 64-bit numbers; others are dropped.
+    // whose arguments are exactly argCount unsigned 64-bit numbers; others are dropped. Waits
+    // until the bus has the subscription, so that no signal sent afterwards is missed.
     bool Subscribe(const std::string& member, std::size_t argCount, CSignalHandler handler);
     bool Broadcast(const std::string& member, const std::vector<std::uint64_t>& args);
     bool SendTo(const std::string& peer, const std::string& member,

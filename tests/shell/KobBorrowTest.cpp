@@ -125,9 +125,13 @@ TEST_F(PortBorrowTest, KobBorrowPassesSigtermOnAndItsDeathEndsTheCommand)
         ASSERT_TRUE(tool.Start(args));
         ASSERT_TRUE(WaitUntil([&] { return FileHasText(started); }));
         EXPECT_EQ(State(terminal), PS_GRANTED);
+        // Other borrowers wait for the name block's lock meanwhile.
+        EXPECT_FALSE(m_pBorrower->GetNameBlock().TryLock());
         tool.Child().Signal(SIGTERM);
         EXPECT_EQ(tool.Wait(), 128 + SIGTERM);
         ASSERT_TRUE(WaitUntil([&] { return State(terminal) == PS_OPEN; }));
+        EXPECT_TRUE(m_pBorrower->GetNameBlock().TryLock());
+        m_pBorrower->GetNameBlock().Unlock();
     }
     std::filesystem::remove(started);
     CBorrowTool tool;

@@ -65,11 +65,17 @@ CTermView& PortBorrowTest::AddTerminal(CMainFrame& frame)
 
 CTermView& PortBorrowTest::AddTerminal(CMainFrame& frame, CPtyPair& pty)
 {
+    return AddTerminal(frame, pty, pty.SlavePath());
+}
+
+CTermView& PortBorrowTest::AddTerminal(CMainFrame& frame, CPtyPair& pty,
+                                       const std::string& portName)
+{
     CSettingsStore& settings = UserSettings();
     // Not the state that the last terminal closed with.
     settings.DeleteSection(CLineView::kTermViewSection);
-    settings.WriteString(CLineView::kTermViewSection, "SymbolicLink", pty.SlavePath());
-    settings.WriteString(CLineView::kTermViewSection, "DisplayName", pty.SlavePath());
+    settings.WriteString(CLineView::kTermViewSection, "SymbolicLink", portName);
+    settings.WriteString(CLineView::kTermViewSection, "DisplayName", portName);
     m_docs.push_back(std::make_unique<CTermDoc>());
     CTermDoc& doc = *m_docs.back();
     doc.SetAutoDelete(false);

@@ -38,6 +38,8 @@ protected:
     // A terminal in the frame on a new pty pair (or the given one).
     CTermView& AddTerminal(CMainFrame& frame);
     CTermView& AddTerminal(CMainFrame& frame, CPtyPair& pty);
+    // On another name of the pty (a link to it, say).
+    CTermView& AddTerminal(CMainFrame& frame, CPtyPair& pty, const std::string& portName);
     CPtyPair& PtyOf(const CTermView& view) { return *m_ptyOf.at(&view); }
     const std::string& PortOf(const CTermView& view) { return PtyOf(view).SlavePath(); }
     static int State(const CTermView& view) { return view.GetPortMan().GetState(); }

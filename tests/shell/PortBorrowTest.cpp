@@ -3,8 +3,10 @@
 
 #include "platform/ipc/CBusChannel.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/CTempDir.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -206,6 +208,28 @@ TEST_F(PortBorrowTest, AReturnWhoseReopenFailsLeavesTheTerminalOffLine)
     ASSERT_TRUE(WaitUntil([&] { return State(terminal) != PS_GRANTED; }));
     EXPECT_EQ(State(terminal), PS_OFFLINE);
     ::close(held);
+}
+
+TEST_F(PortBorrowTest, ADeviceThatIsNotBackAtTheReturnIsReopenedWhenItArrives)
+{
+    // A flashing tool makes the device leave and come back under the same name.
+    CMainFrame& frame = AddFrame();
+    CTempDir dir;
+    const std::string link = dir.File("device");
+    CPtyPair first;
+    std::filesystem::create_symlink(first.SlavePath(), link);
+    CTermView& terminal = AddTerminal(frame, first, link);
+    ASSERT_TRUE(WaitForReply(Query(link)));
+    std::filesystem::remove(link);
+    Return(link);
+    ASSERT_TRUE(WaitUntil([&] { return State(terminal) == PS_OFFLINE; }));
+
+    CPtyPair next;
+    std::filesystem::create_symlink(next.SlavePath(), link);
+    ASSERT_TRUE(WaitUntil([&] { return State(terminal) == PS_OPEN; }, 15000));
+    ASSERT_TRUE(next.MasterWrite("back"));
+    auto* doc = dynamic_cast<CTermDoc*>(terminal.GetDocument());
+    EXPECT_TRUE(WaitUntil([&] { return doc->GetUnitCount() == 4; }));
 }
 
 TEST(PortBorrowNoBusTest, WithoutASessionBusTheChannelIsAbsentAndTerminalsWork)

@@ -75,7 +75,9 @@ int CPortBorrower::Run(const CBorrowOptions& options)
                      : "no Kob3 answered for " + options.m_port);
     const int status = endingSignal ? CCommandChild::StatusOfSignal(endingSignal)
                                     : CCommandChild::Run(options.m_command);
-    if (granted) {
+    // Also without a reply: a terminal that answered too late gives the port back now, not
+    // only when we leave the bus.
+    if (channel.IsChannelOpen()) {
         // The command may have run another borrower meanwhile: the name is ours again.
         channel.WritePortName(options.m_port);
         channel.PostReturn();
