@@ -20,6 +20,8 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/CommandStrings.inc"
 #include "resources/strings/ViewStrings.inc"
 #include "resources/strings/DialogStrings.inc"
+// Capture to a file.
+#include "resources/strings/CaptureStrings.inc"
 };
 
 constexpr bool HasNoIdTwice()

@@ -10,10 +10,12 @@
 #include "portlib/CPortMessageReceiver.h"
 #include "portlib/PortEvents.h"
 #include "portlib/TSpecificPortFunctor2.h"
+#include "views/CCaptureCommand.h"
 #include "views/CFileTransmitter.h"
 #include "views/CHostEchoSettings.h"
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
+#include "views/CTermStartOptions.h"
 
 #include <array>
 #include <atomic>
@@ -74,6 +76,12 @@ public:
     // The file transfers, started on the given file without asking.
     bool TransmitFileBinary(const std::string& path);
     bool TransmitFileTranslated(const std::string& path);
+
+    // Capture to a file and the command line's start options: options set before the
+    // initial update replace the stored port and line parameters, a port that does not open
+    // is reported and leaves the terminal off line, and the capture starts once the port reads.
+    void SetStartOptions(const CTermStartOptions& options) { m_startOptions = options; }
+    CCaptureCommand& GetCaptureCommand() { return m_captureCommand; }
 
     // CPortMessageReceiver: the manager's events arrive as posted messages.
     void SendData(unsigned message, const unsigned char* data, unsigned count) override;
@@ -142,4 +150,8 @@ private:
     std::string m_transmitFileName;
     std::string m_lastTitle;
     CFileTransmitter m_transmitter;
+    // Capture to a file and the start options.
+    void ApplyStartOptions();
+    CTermStartOptions m_startOptions;
+    CCaptureCommand m_captureCommand{*this};
 };
