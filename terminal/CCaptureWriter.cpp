@@ -31,13 +31,8 @@ bool CCaptureWriter::Start(const std::string& path, ECaptureFormat format,
     m_startError = 0;
     m_path = path;
     m_format = format;
-    if (!m_file.Open(path)) {
-        m_startError = m_file.LastError();
-        return false;
-    }
     if (!m_finished.IsValid() || !m_abort.IsValid()) {
         m_startError = m_finished.IsValid() ? m_abort.LastError() : m_finished.LastError();
-        m_file.Close();
         return false;
     }
     m_finished.Reset();
@@ -49,6 +44,8 @@ bool CCaptureWriter::Start(const std::string& path, ECaptureFormat format,
     m_line.clear();
     m_lineBytes = 0;
     m_bLineEnding = false;
+    // Accepting before the file exists: whoever sees the file knows that every byte recorded
+    // from then on is in it.
     {
         std::lock_guard lock(m_mutex);
         m_head = 0;
@@ -58,13 +55,18 @@ bool CCaptureWriter::Start(const std::string& path, ECaptureFormat format,
         m_bHasFailure = false;
         m_bAccepting.store(true, std::memory_order_release);
     }
-    if (!m_thread.Start([this] { Run(); })) {
+    bool started = m_file.Open(path);
+    m_startError = m_file.LastError();
+    if (started && !m_thread.Start([this] { Run(); })) {
         m_startError = m_thread.LastError();
-        m_bAccepting.store(false, std::memory_order_release);
         m_file.Close();
-        return false;
+        started = false;
     }
-    return true;
+    if (!started) {
+        std::lock_guard lock(m_mutex);
+        m_bAccepting.store(false, std::memory_order_release);
+    }
+    return started;
 }
 
 bool CCaptureWriter::Stop()
