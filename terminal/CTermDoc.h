@@ -4,7 +4,8 @@
 // the terminal's string groups and command-center strings.
 //
 // The block recorders run on a port's reader thread; everything else on the user-interface
-// thread. The data store's lock is the only lock.
+// thread. The only locks are the data store's and, while a capture runs, the capture queue's,
+// which a recorder takes first and holds while the store takes the bytes.
 
 #include "platform/framework/CDocument.h"
 #include "strings/CStringStoreCmdCenter.h"
