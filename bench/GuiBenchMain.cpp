@@ -10,6 +10,8 @@
 int main(int argc, char** argv)
 {
     RedirectSettingsForTests();
+    // Never the user's session bus: the benchmarks that need one start a private one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

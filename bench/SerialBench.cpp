@@ -4,6 +4,7 @@
 #include "bench/IdleCpu.h"
 #include "bench/PortThroughput.h"
 #include "bench/RawPtyThroughput.h"
+#include "bench/SerialReaderBench.h"
 #include "platform/serial/CommEvents.h"
 #include "platform/sys/CEvent.h"
 #include "portlib/CDcb.h"
@@ -31,30 +32,8 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 4096;
-constexpr std::size_t kBytesPerIteration = 8 << 20;
-
-// A serial port as a manager holds it, reading the pseudo-terminal into a counting sink.
-struct CBenchPort {
-    CBenchPort()
-    {
-        threadMan.SetPort(&port);
-        port.SetThreadMan(&threadMan);
-    }
-    ~CBenchPort()
-    {
-        port.Close();
-        threadMan.SetPort(nullptr);
-    }
-    bool Open() { return port.Open(pty.SlavePath(), &callback, kBlock, nullptr, 0); }
-
-    CPtyPair pty;
-    CDcb owner;
-    CThreadMan threadMan;
-    CPortCom port{&owner};
-    CCountingSink sink;
-    TPortDataFunctor<CCountingSink> callback{&CCountingSink::OnData, &sink};
-};
+constexpr std::size_t kBlock = kSerialReadBlock;
+constexpr std::size_t kBytesPerIteration = kSerialBytesPerIteration;
 
 void BM_RawPtyThroughput(benchmark::State& state)
 {
@@ -64,13 +43,7 @@ BENCHMARK(BM_RawPtyThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SerialReaderThroughput(benchmark::State& state)
 {
-    CBenchPort bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the port did not open");
-        return;
-    }
-    MeasurePortReads(state, bench.sink, kBytesPerIteration,
-                     [&bench] { return StartPtyWriter(bench.pty, kBytesPerIteration); });
+    MeasureSerialReaderThroughput(state);
 }
 BENCHMARK(BM_SerialReaderThroughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -19,8 +19,10 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -72,7 +74,8 @@ struct CTerminal {
 
     CPtyPair pty;
     CTermDoc doc;
-    QSplitter splitter;
+    // The line view above the hex view, as in a terminal frame.
+    QSplitter splitter{Qt::Vertical};
     CTermView* view;
     CHexView* hex;
     std::uint64_t start = 0;
@@ -164,8 +167,17 @@ long CpuMicroseconds()
            usage.ru_stime.tv_usec;
 }
 
+long ThreadCpuMicroseconds()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return time.tv_sec * 1000000L + time.tv_nsec / 1000;
+}
+
 // 115200 baud, 8N1: 11520 bytes a second, sent as a UART driver hands them on, every 10 ms.
-// Argument: the lines the store holds already, as after a while of following.
+// Argument: the lines the store holds already, as after a while of following. The device is
+// a thread of this process; its own time, writing into the pseudo-terminal, is not the
+// terminal's and is left out.
 void BM_Terminal115200Baud(benchmark::State& state)
 {
     using namespace std::chrono;
@@ -174,17 +186,20 @@ void BM_Terminal115200Baud(benchmark::State& state)
     const std::string chunk = std::string(kBytesPerTick - 1, 'u') + "\n";
     long cpu = 0;
     long wall = 0;
+    std::atomic<long> deviceCpu{0};
     for (auto _ : state) {
         QEventLoop loop;
         const long cpuBefore = CpuMicroseconds();
         const auto wallBefore = steady_clock::now();
         std::thread device([&] {
+            const long deviceBefore = ThreadCpuMicroseconds();
             auto next = steady_clock::now();
             for (int tick = 0; tick < 100; ++tick) {
                 terminal.pty.MasterWrite(chunk.data(), chunk.size());
                 next += milliseconds(10);
                 std::this_thread::sleep_until(next);
             }
+            deviceCpu += ThreadCpuMicroseconds() - deviceBefore;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         // The event loop sleeps between the posted updates, as in the program.
@@ -195,7 +210,7 @@ void BM_Terminal115200Baud(benchmark::State& state)
         wall += duration_cast<microseconds>(steady_clock::now() - wallBefore).count();
     }
     state.counters["cpu_percent_of_core"] =
-        100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
+        100.0 * static_cast<double>(cpu - deviceCpu) / static_cast<double>(wall);
 }
 BENCHMARK(BM_Terminal115200Baud)
     ->Arg(0)

@@ -2,48 +2,22 @@
 #include "portdialogs/CCommParmDlg2.h"
 
 #include "platform/framework/CWaitCursor.h"
-#include "platform/framework/ResourceTexts.h"
+#include "portdialogs/ComboExchange.h"
 #include "portdialogs/CPortManGui.h"
+#include "portdialogs/LinePresets.h"
 #include "portdialogs/PortValueTables.h"
 #include "portlib/CDcb.h"
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "util/CDropDownCombo.h"
 #include "util/CListControl.h"
+#include "util/Latin1Text.h"
 
 #include "ui_CommParmDlg2.h"
 
 #include <optional>
 
-struct CCommParmDlg2::CPreset {
-    std::optional<unsigned> baudRate;
-    std::uint8_t byteSize;
-    std::uint8_t parity;
-    std::uint8_t stopBits;
-};
-
-namespace {
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Loading selects the entry with the value; saving takes the selected entry's value and keeps
-// the old one when nothing is selected.
-template <class TValue>
-void ExchangeItemData(CDataExchange& exchange, QComboBox* combo, TValue& value)
-{
-    CListControl list(combo);
-    if (!exchange.IsSaving()) {
-        list.SetCurSel(list.FindItemData(value));
-        return;
-    }
-    if (const int selected = list.GetCurSel(); selected >= 0)
-        value = static_cast<TValue>(list.GetItemData(selected));
-}
-
-} // namespace
+namespace {} // namespace
 
 CCommParmDlg2::CCommParmDlg2(QWidget* parent)
     : CToolTipDialog(ResourceIds::kCommParmDialog, parent),
@@ -57,16 +31,9 @@ CCommParmDlg2::CCommParmDlg2(QWidget* parent)
     connect(m_ui->portName, &CDropDownCombo::dropDown, this, &CCommParmDlg2::OnPortDropDown);
     connect(m_ui->portName, &QComboBox::activated, this, &CCommParmDlg2::OnPortChosen);
 
-    const std::pair<QPushButton*, CPreset> presets[] = {
-        {m_ui->preset7E2, {std::nullopt, 7, kEvenParity, kTwoStopBits}},
-        {m_ui->preset8N1, {std::nullopt, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset9600_7E2, {9600, 7, kEvenParity, kTwoStopBits}},
-        {m_ui->preset9600_8N1, {9600, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset38400_8N1, {38400, 8, kNoParity, kOneStopBit}},
-        {m_ui->preset115200_8N1, {115200, 8, kNoParity, kOneStopBit}},
-    };
-    for (const auto& [button, preset] : presets)
-        connect(button, &QPushButton::clicked, this, [this, preset] { ApplyPreset(preset); });
+    for (const CLinePreset& preset : kLinePresets)
+        connect(findChild<QPushButton*>(preset.buttonName), &QPushButton::clicked, this,
+                [this, &preset] { ApplyPreset(preset); });
 }
 
 CCommParmDlg2::~CCommParmDlg2() = default;
@@ -130,17 +97,12 @@ void CCommParmDlg2::DoDataExchange(CDataExchange& exchange)
     CDcbRecord& dcb = m_pDcb->m_dcb;
     if (exchange.IsSaving()) {
         m_pDcb->m_displayName = m_ui->portName->currentText().toLatin1().toStdString();
-        TakeBaudRate(exchange);
-        if (exchange.Failed())
-            return;
     } else {
         m_ui->portName->setEditText(Latin1(m_pDcb->m_displayName));
-        CListControl baud(m_ui->baudRate);
-        const int index = baud.FindItemData(dcb.baudRate);
-        baud.SetCurSel(index);
-        if (index < 0)
-            baud.SetEditText(QString::number(dcb.baudRate));
     }
+    ExchangeBaudRate(exchange, m_ui->baudRate, dcb.baudRate);
+    if (exchange.Failed())
+        return;
     ExchangeItemData(exchange, m_ui->parity, dcb.parity);
     ExchangeItemData(exchange, m_ui->stopBits, dcb.stopBits);
     ExchangeItemData(exchange, m_ui->dataBits, dcb.byteSize);
@@ -150,36 +112,6 @@ void CCommParmDlg2::DoDataExchange(CDataExchange& exchange)
         m_pDcb->SetFlowControl(flowControl);
     else
         ApplyEnabling();
-}
-
-// The selected entry's rate; with none, a typed text that is an entry's text or a positive
-// whole number. Anything else is refused, so no list's "nothing selected" becomes a rate.
-void CCommParmDlg2::TakeBaudRate(CDataExchange& exchange)
-{
-    CListControl baud(m_ui->baudRate);
-    if (const int selected = baud.GetCurSel(); selected >= 0) {
-        m_pDcb->m_dcb.baudRate = baud.GetItemData(selected);
-        return;
-    }
-    const QString typed = baud.GetEditText().trimmed();
-    for (int index = 0; index < baud.GetCount(); ++index) {
-        if (QString::compare(baud.GetText(index), typed, Qt::CaseInsensitive) == 0) {
-            m_pDcb->m_dcb.baudRate = baud.GetItemData(index);
-            return;
-        }
-    }
-    bool isNumber = false;
-    const qlonglong rate = typed.toLongLong(&isNumber);
-    if (!isNumber) {
-        exchange.Fail(m_ui->baudRate, FormatResourceString(ResourceIds::kParseInt, {}));
-        return;
-    }
-    if (rate < 1 || rate > kMaxBaudRate) {
-        exchange.Fail(m_ui->baudRate, FormatResourceString(ResourceIds::kParseIntRange,
-                                                           {"1", std::to_string(kMaxBaudRate)}));
-        return;
-    }
-    m_pDcb->m_dcb.baudRate = static_cast<unsigned>(rate);
 }
 
 void CCommParmDlg2::ApplyEnabling()
@@ -195,14 +127,14 @@ void CCommParmDlg2::ApplyEnabling()
         control->setEnabled(lineSettings);
 }
 
-void CCommParmDlg2::ApplyPreset(const CPreset& preset)
+void CCommParmDlg2::ApplyPreset(const CLinePreset& preset)
 {
     if (!UpdateData(true))
         return;
     CDcbRecord& dcb = m_pDcb->m_dcb;
     if (preset.baudRate)
         dcb.baudRate = *preset.baudRate;
-    dcb.byteSize = preset.byteSize;
+    dcb.byteSize = preset.dataBits;
     dcb.parity = preset.parity;
     dcb.stopBits = preset.stopBits;
     UpdateData(false);

@@ -15,6 +15,8 @@ namespace Ui {
 class CommParmDlg2;
 }
 
+struct CLinePreset;
+
 class CCommParmDlg2 : public CToolTipDialog {
     Q_OBJECT
 
@@ -42,12 +44,9 @@ protected:
     void DoDataExchange(CDataExchange& exchange) override;
 
 private:
-    struct CPreset;
-
     CPortList& Ports() const;
     void ApplyEnabling();
-    void ApplyPreset(const CPreset& preset);
-    void TakeBaudRate(CDataExchange& exchange);
+    void ApplyPreset(const CLinePreset& preset);
     void OnPortDropDown();
     void OnPortChosen(int index);
     void OnAdvanced();

@@ -2,17 +2,9 @@
 #include "portdialogs/CHidDetailsDlg.h"
 
 #include "resources/ResourceIds.h"
+#include "util/Latin1Text.h"
 
 #include "ui_HidDetailsDlg.h"
-
-namespace {
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 CHidDetailsDlg::CHidDetailsDlg(CHidDetails details, QWidget* parent)
     : CToolTipDialog(ResourceIds::kHidDetailsDialog, parent),

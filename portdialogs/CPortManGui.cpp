@@ -15,17 +15,13 @@
 #include "util/CListControl.h"
 #include "util/CUIntHistory.h"
 #include "util/HistoryCombo.h"
+#include "util/Latin1Text.h"
 
 #include <QApplication>
 
 #include <vector>
 
 namespace {
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void FillFromTable(CListControl& list, std::span<const CValueText> table, unsigned current)
 {

@@ -9,7 +9,7 @@ bool ReportMachineSave(const CMachineSaveResult& result)
     if (result.bSaved)
         return true;
     CMessageBox::ShowId(ResourceIds::kMachineSettingsNotStored,
-                        {result.filePath, CauseText(result.errorNumber)},
+                        {CMessageArgument::Path(result.filePath), CauseText(result.errorNumber)},
                         CMessageBox::kIconWarning);
     return false;
 }

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::string_view kOffLineEntry = "OffLine";
+
 constexpr std::uint32_t kDefaultFlags = 0x2012;
 constexpr std::uint32_t kDefaultBaudRate = 9600;
 constexpr std::uint8_t kDefaultByteSize = 8;
@@ -55,6 +57,8 @@ CDcb& CDcb::operator=(const CDcb& other)
     m_bAdjustable = other.m_bAdjustable;
     m_state = other.m_state;
     m_bConfigured = other.m_bConfigured;
+    m_bStoredOffline = other.m_bStoredOffline;
+    m_bKeepStoredOffline = other.m_bKeepStoredOffline;
     return *this;
 }
 
@@ -98,7 +102,8 @@ void CDcb::LoadSettings(std::string_view section, CSettingsStore& store)
         store.GetInt(section, "BaudRate", static_cast<int>(kDefaultBaudRate)));
     dcb.parity = static_cast<std::uint8_t>(store.GetInt(section, "ParitySetting", kNoParity));
     dcb.stopBits = static_cast<std::uint8_t>(store.GetInt(section, "StopBits", kOneStopBit));
-    if (store.GetInt(section, "OffLine", 0) != 0)
+    m_bStoredOffline = store.GetInt(section, kOffLineEntry, 0) != 0;
+    if (m_bStoredOffline)
         m_state = PS_OFFLINE;
     m_symbolicLink = store.GetString(section, "SymbolicLink", "");
     m_displayName = store.GetString(section, "DisplayName", "COM1");
@@ -128,7 +133,9 @@ void CDcb::SaveSettings(CSettingsStore& store) const
     store.WriteInt(section, "BaudRate", static_cast<int>(dcb.baudRate));
     store.WriteInt(section, "ParitySetting", dcb.parity);
     store.WriteInt(section, "StopBits", dcb.stopBits);
-    store.WriteInt(section, "OffLine", m_state == PS_OFFLINE || m_state == PS_GRANTED ? 1 : 0);
+    const bool offline =
+        m_bKeepStoredOffline ? m_bStoredOffline : m_state == PS_OFFLINE || m_state == PS_GRANTED;
+    store.WriteInt(section, kOffLineEntry, offline ? 1 : 0);
     store.WriteString(section, "SymbolicLink", m_symbolicLink);
     store.WriteString(section, "DisplayName", m_displayName);
 }

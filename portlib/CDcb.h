@@ -39,6 +39,10 @@ public:
     void SaveSettings(CSettingsStore& store) const;
     void SaveSettings() const;
 
+    // For a port that is off line for what its terminal shows (a loaded log), not by the
+    // user's choice: the settings keep the off-line state they held.
+    void KeepStoredOfflineState() { m_bKeepStoredOffline = true; }
+
     // "Granted", "OffLine", the display name, or "Bad Config".
     std::string GetStatusText() const;
 
@@ -51,4 +55,7 @@ public:
     std::string m_section;
     bool m_bAdjustable = true;
     bool m_bConfigured = false;
+    // The off-line state the settings held when they were read.
+    bool m_bStoredOffline = false;
+    bool m_bKeepStoredOffline = false;
 };

@@ -40,9 +40,12 @@ constexpr CAccelResource kMainFrame[] = {
     {"Shift+F12", CmdSendString(24)},
 };
 
+// Tried before the main frame's table: Shift+F1 stays free for string 13.
 constexpr CAccelResource kTerminal[] = {
-    {"Del", kCmdClearWindow},      {"Shift+Del", kCmdEditCut}, {"F1", kCmdHelp},
-    {"Shift+F1", kCmdContextHelp}, {"Ctrl+Ins", kCmdEditCopy},
+    {"Del", kCmdClearWindow},
+    {"Shift+Del", kCmdEditCut},
+    {"F1", kCmdHelp},
+    {"Ctrl+Ins", kCmdEditCopy},
 };
 
 } // namespace

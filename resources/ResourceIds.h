@@ -298,4 +298,50 @@ inline constexpr unsigned kCaptureTooSlow = 34002;
 inline constexpr unsigned kCaptureNoReader = 34003;
 inline constexpr unsigned kCmdCaptureToFile = 34010;
 
+// Prompts of menu items that are no commands: the open children listed in the Window menu.
+inline constexpr unsigned kActivateWindowPrompt = 34600;
+
+// Spy window: its parameter dialog and the dialog's two port lists.
+inline constexpr unsigned kSpyParmDialog = 1065;
+inline constexpr unsigned kSpyFirstPortList = 1062;
+inline constexpr unsigned kSpySecondPortList = 1063;
+
+// The string bar, the command center and the string editing sheet: bars, commands, dialogs
+// and their controls.
+inline constexpr unsigned kStringBar = 59161;
+inline constexpr unsigned kStringBarTitle = 219;
+inline constexpr unsigned kStringBarDialog = 208;
+inline constexpr unsigned kCmdWriteCmdCenter = 32869;
+inline constexpr unsigned kCmdReadCmdCenter = 32870;
+inline constexpr unsigned kCmdCommandCenterClosed = 32852;
+inline constexpr unsigned kCmdCommandFirst = 1071; // the command center's buttons "0" to "10"
+inline constexpr unsigned kCmdCommandLast = 1081;
+inline constexpr unsigned kCommandCenterDialog = 127;
+inline constexpr unsigned kCommandCenterLabel = 1059;
+inline constexpr unsigned kCommandCenterCombo = 1070;
+inline constexpr unsigned kCommandCenterSetup = 1102;
+inline constexpr unsigned kCommandSetupDialog = 230;
+inline constexpr unsigned kCommandSetupList = 1100;
+inline constexpr unsigned kCommandSetupToFile = 1111;
+inline constexpr unsigned kCommandSetupFromFile = 1112;
+inline constexpr unsigned kStringsDialog = 234;
+inline constexpr unsigned kStringsSheetFrame = 1112;
+inline constexpr unsigned kStringsCurrentToFile = 1113;
+inline constexpr unsigned kStringsAllToFile = 1114;
+inline constexpr unsigned kStringsReadOverwrite = 1115;
+inline constexpr unsigned kStringsImport = 1116;
+inline constexpr unsigned kStringsNewPage = 1117;
+inline constexpr unsigned kStringsDeletePage = 1118;
+inline constexpr unsigned kStringsMoveLeft = 1119;
+inline constexpr unsigned kStringsMoveRight = 1120;
+inline constexpr unsigned kStringPageDialog = 207;
+inline constexpr unsigned kStringPageTitle = 1012;
+inline constexpr unsigned kStringPageTitleLabel = 1104;
+inline constexpr unsigned kStringPagePortLabel = 1103;
+inline constexpr unsigned kStringPagePort = 1105;
+inline constexpr unsigned kStringPageGuid = 1114;
+inline constexpr unsigned kStringPageList = 1053;
+// A file read to replace the strings that does not start with a string file's header.
+inline constexpr unsigned kNotAStringFile = 34400;
+
 } // namespace ResourceIds

@@ -2,11 +2,15 @@
 #include "shell/CMainFrame.h"
 
 #include "platform/framework/CCmdUI.h"
+#include "platform/framework/CMessageEvent.h"
 #include "platform/framework/CStatusBar.h"
+#include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "resources/FrameResources.h"
 #include "resources/ResourceIds.h"
 #include "shell/WindowPlacement.h"
+#include "strings/gui/CStringBar.h"
+#include "util/CInterProcCommPortBorrow.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -91,7 +95,10 @@ CMainFrame::CMainFrame(QWidget* parent) : CMDIFrameWnd(parent)
     resize(900, 600);
     setDockOptions(dockOptions() | QMainWindow::AllowNestedDocks);
 
-    MapCommand(kCmdViewStringBar, [this] { m_stringBarWanted = !m_stringBarWanted; });
+    MapCommand(kCmdViewStringBar, [this] {
+        m_stringBarWanted = !m_stringBarWanted;
+        ShowStringBar();
+    });
     MapUpdate(kCmdViewStringBar, [this](CCmdUI& ui) { ui.SetCheck(IsStringBarShown()); });
     MapCommand(kCmdLookXp, [this] { SetLook(kLookXp); });
     MapUpdate(kCmdLookXp, [this](CCmdUI& ui) { ui.SetCheck(m_look == kLookXp); });
@@ -121,18 +128,29 @@ bool CMainFrame::Create()
             return false;
         CreateToolBar(bar.m_barId, bar.m_titleId, buttons);
     }
+    m_pStringBar = new CStringBar(*this);
+    addDockWidget(Qt::TopDockWidgetArea, m_pStringBar);
     RestoreBarState(settings.GetString(kSettingsSection, kBarStateEntry));
+    ShowStringBar();
     // The menus of a kind of child are made when the first such child becomes active.
     HookWindowMenus();
     connect(MdiArea(), &QMdiArea::subWindowActivated, this, [this] { HookWindowMenus(); });
     const int look = settings.GetInt(kSettingsSection, kLookEntry, kLook2003);
     SetLook(look == kLookXp ? kLookXp : kLook2003);
+    ListenForBorrowers();
     return true;
 }
 
 void CMainFrame::SetSpyMode(bool spyMode)
 {
     m_spyMode = spyMode;
+    ShowStringBar();
+}
+
+void CMainFrame::ShowStringBar()
+{
+    if (m_pStringBar)
+        m_pStringBar->setVisible(IsStringBarShown());
 }
 
 void CMainFrame::SetLook(int look)
@@ -235,6 +253,7 @@ void CMainFrame::FillWindowList(QMenu& menu)
         QAction* action =
             menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(child->windowTitle()));
         action->setProperty(kWindowListItem, true);
+        SetCommandTips(*action, kActivateWindowPrompt);
         action->setCheckable(true);
         action->setChecked(child == MdiArea()->activeSubWindow());
         connect(action, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
@@ -259,4 +278,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     StoreSettings();
     CMDIFrameWnd::closeEvent(event);
+}
+
+// ---- port borrowing by other programs
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::ListenForBorrowers()
+{
+    m_pPortBorrow = std::make_unique<CInterProcCommPortBorrow>();
+    m_pPortBorrow->Listen([this](unsigned message, const CPortBorrowMessage& borrowMessage) {
+        SendMessageToDescendants(this, message, reinterpret_cast<std::uintptr_t>(&borrowMessage));
+    });
 }

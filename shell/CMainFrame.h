@@ -5,8 +5,11 @@
 
 #include "platform/framework/CMDIFrameWnd.h"
 
+#include <memory>
 #include <string>
 
+class CStringBar;
+class CInterProcCommPortBorrow;
 class QMenu;
 
 class CMainFrame : public CMDIFrameWnd {
@@ -18,6 +21,7 @@ public:
     static constexpr int kLook2003 = 32770;
 
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // Menus, accelerators, status bar and tool bars, then the stored placement, bar layout and
     // look; false when a resource is missing.
@@ -29,6 +33,8 @@ public:
     bool IsStringBarWanted() const { return m_stringBarWanted; }
     // Whether the string bar shows now: wanted, and no spy window is the view type.
     bool IsStringBarShown() const { return m_stringBarWanted && !m_spyMode; }
+    // The string bar, docked at the top once the frame is created.
+    CStringBar* GetStringBar() const { return m_pStringBar; }
 
     int GetLook() const { return m_look; }
     void SetLook(int look);
@@ -51,8 +57,16 @@ private:
     // Every Window menu lists the open children after its own items when it opens.
     void HookWindowMenus();
     void FillWindowList(QMenu& menu);
+    // The string bar shows when it is wanted and no spy window is the view type.
+    void ShowStringBar();
 
     bool m_spyMode = false;
     bool m_stringBarWanted = true;
+    CStringBar* m_pStringBar = nullptr;
     int m_look = kLook2003;
+
+    // Port borrowing by other programs: the frame takes the channel's queries and returns
+    // and passes them to all its windows; the terminal views answer. Null until Create().
+    void ListenForBorrowers();
+    std::unique_ptr<CInterProcCommPortBorrow> m_pPortBorrow;
 };

@@ -21,6 +21,7 @@
 #include "shell/CTermWnd.h"
 #include "terminal/CTermDoc.h"
 #include "util/HistoryLists.h"
+#include "views/CSpyView.h"
 #include "views/CTermView.h"
 
 #include <QApplication>
@@ -133,7 +134,9 @@ bool CTheApp::InitInstance(const QStringList& arguments)
     if (!CheckStartOptions())
         return false;
     if (!CTermCommandLineInfo::IsUsableProjectName(m_cmdInfo.m_project)) {
-        CMessageBox::ShowId(kProjectNameUnfit, {m_cmdInfo.m_project}, CMessageBox::kIconError);
+        // The name was to become part of a file name: its bytes are the file system's.
+        CMessageBox::ShowId(kProjectNameUnfit, {CMessageArgument::Path(m_cmdInfo.m_project)},
+                            CMessageBox::kIconError);
         return false;
     }
     // The frame reads its layout from the profile, so the profile comes first: a project's
@@ -149,10 +152,15 @@ bool CTheApp::StartUp()
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         kTermResource, [] { return std::make_unique<CTermDoc>(); }, [] { return new CTermWnd; },
         [this] { return MakeTermView(); }));
-    // The terminal view stands in as the spy window's upper view until a view of its own comes.
+    // Spy window: it sends no strings, so its document keeps the stored ones as they are.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
-        kSpyResource, [] { return std::make_unique<CTermDoc>(); }, [] { return new CSpyWnd; },
-        [] { return new CTermView; }));
+        kSpyResource,
+        [] {
+            auto document = std::make_unique<CTermDoc>();
+            document->SetWritesStringsBack(false);
+            return document;
+        },
+        [] { return new CSpyWnd; }, [] { return new CSpyView; }));
 
     m_mainFrame = std::make_unique<CMainFrame>();
     if (!m_mainFrame->Create())
@@ -237,9 +245,10 @@ CDocument* CTheApp::OpenDocumentFile(std::string_view pathName)
     const std::string path(pathName);
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
     if (info.exists() && !info.isFile() && !info.isDir()) {
-        CMessageBox::ShowId(kFailedToOpenDocument,
-                            {path, std::string(LoadResourceString(kNotARegularFile))},
-                            CMessageBox::kIconError);
+        CMessageBox::ShowId(
+            kFailedToOpenDocument,
+            {CMessageArgument::Path(path), std::string(LoadResourceString(kNotARegularFile))},
+            CMessageBox::kIconError);
         return nullptr;
     }
     return CWinApp::OpenDocumentFile(pathName);
@@ -284,9 +293,10 @@ int CTheApp::ExitInstance()
     settings.WriteInt(kSettingsSection, kViewTypeEntry, m_viewType);
     SaveStdProfileSettings();
     if (!settings.Flush()) {
-        CMessageBox::ShowId(kSettingsNotSaved,
-                            {settings.FilePath(), CauseText(settings.GetErrorNumber())},
-                            CMessageBox::kIconError);
+        CMessageBox::ShowId(
+            kSettingsNotSaved,
+            {CMessageArgument::Path(settings.FilePath()), CauseText(settings.GetErrorNumber())},
+            CMessageBox::kIconError);
         return 1;
     }
     return 0;

@@ -83,7 +83,11 @@ CStringFileReader::EResult CStringFileReader::Read(const std::string& path,
     bool headerRead = false;
     for (;;) {
         switch (input.ReadLine(m_line)) {
-        case ELineResult::End: return EResult::Read;
+        case ELineResult::End:
+            if (headerRead)
+                return EResult::Read;
+            m_errorText = StringFileErrorText(ResourceIds::kNotAStringFile, path);
+            return EResult::NoHeader;
         case ELineResult::Error:
             m_errorText =
                 StringFileErrorText(ResourceIds::kStringFileReadError, path, file.LastError());
@@ -95,8 +99,10 @@ CStringFileReader::EResult CStringFileReader::Read(const std::string& path,
         }
         if (!headerRead) {
             headerRead = true;
-            if (m_line != kStringFileHeader && m_line != kStringFileHeaderVersion1)
-                return EResult::Read;
+            if (m_line != kStringFileHeader && m_line != kStringFileHeaderVersion1) {
+                m_errorText = StringFileErrorText(ResourceIds::kNotAStringFile, path);
+                return EResult::NoHeader;
+            }
             continue;
         }
         if (m_line.empty() || m_line.front() == ';')

@@ -13,12 +13,13 @@ public:
     using CLineParser = std::function<bool(std::string_view line)>;
 
     enum class EResult {
-        Read,      // also a file without one of the two header lines, which reads as empty
+        Read,      // every line was handed to the parser
+        NoHeader,  // the first line is neither header line: nothing was read
         NotOpened, // nothing was read; also for a path that is not a regular file
         Stopped,   // a read error, a line too long or one the parser refused
     };
 
-    // ErrorText tells why a read was not done.
+    // ErrorText tells why a read was not done (for NoHeader it names the file).
     EResult Read(const std::string& path, const CLineParser& parser);
 
     const std::string& ErrorText() const { return m_errorText; }

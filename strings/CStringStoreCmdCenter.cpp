@@ -144,7 +144,12 @@ bool CStringStoreCmdCenter::WriteFile(const std::string& path)
 
 bool CStringStoreCmdCenter::ReadFile(const std::string& path)
 {
-    return ReadLines(path) == CStringFileReader::EResult::Read;
+    // A file that is not a string file adds nothing; only replacing must not go on with it.
+    const CStringFileReader::EResult result = ReadLines(path);
+    if (result == CStringFileReader::EResult::NoHeader)
+        m_fileError.clear();
+    return result == CStringFileReader::EResult::Read ||
+           result == CStringFileReader::EResult::NoHeader;
 }
 
 CStringFileReader::EResult CStringStoreCmdCenter::ReadLines(const std::string& path)
@@ -169,7 +174,8 @@ bool CStringStoreCmdCenter::ReadChosenFile(const std::string& path)
     // it held, not the entries about to be replaced.
     CStringStoreCmdCenter read(GetCount());
     const CStringFileReader::EResult result = read.ReadLines(path);
-    if (result == CStringFileReader::EResult::NotOpened) {
+    if (result == CStringFileReader::EResult::NotOpened ||
+        result == CStringFileReader::EResult::NoHeader) {
         m_fileError = read.m_fileError;
         return false;
     }

@@ -66,8 +66,8 @@ public:
     // written.
     bool WriteChosenFile(const std::string& path);
     // The file is read, the present entries are written to CommandCenterSave.kos beside it and
-    // replaced by the file's; when the file cannot be opened or the backup fails the entries
-    // stay as they were.
+    // replaced by the file's; when the file cannot be opened, does not begin with a string
+    // file's header or the backup fails, the entries stay as they were.
     bool ReadChosenFile(const std::string& path);
     const std::string& GetFileError() const { return m_fileError; }
 

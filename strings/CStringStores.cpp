@@ -288,7 +288,12 @@ bool CStringStores::WriteFile(const std::string& path, EWriteMode mode)
 
 bool CStringStores::ReadFile(const std::string& path)
 {
-    return ReadLines(path) == CStringFileReader::EResult::Read;
+    // A file that is not a string file adds nothing; only replacing must not go on with it.
+    const CStringFileReader::EResult result = ReadLines(path);
+    if (result == CStringFileReader::EResult::NoHeader)
+        m_fileError.clear();
+    return result == CStringFileReader::EResult::Read ||
+           result == CStringFileReader::EResult::NoHeader;
 }
 
 CStringFileReader::EResult CStringStores::ReadLines(const std::string& path)
@@ -323,7 +328,8 @@ bool CStringStores::ReadChosenFile(const std::string& path, EReadMode mode)
     // it held, not the groups about to be replaced.
     CStringStores read;
     const CStringFileReader::EResult result = read.ReadLines(path);
-    if (result == CStringFileReader::EResult::NotOpened) {
+    if (result == CStringFileReader::EResult::NotOpened ||
+        result == CStringFileReader::EResult::NoHeader) {
         m_fileError = read.m_fileError;
         return false;
     }

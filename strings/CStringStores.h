@@ -105,8 +105,8 @@ public:
     // file is written.
     bool WriteChosenFile(const std::string& path, EWriteMode mode);
     // Overwrite: the file is read, the present groups are written to StringsSave.kos beside it
-    // and replaced by the file's groups; when the file cannot be opened or the backup fails
-    // the set stays as it was.
+    // and replaced by the file's groups; when the file cannot be opened, does not begin with a
+    // string file's header or the backup fails, the set stays as it was.
     // Import: the file's groups are appended. The set is normalised either way.
     bool ReadChosenFile(const std::string& path, EReadMode mode);
     const std::string& GetFileError() const { return m_fileError; }

@@ -10,8 +10,12 @@
 #include "platform/framework/ResourceTexts.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
+#include "strings/gui/CCommandCenter.h"
+#include "strings/gui/StringFileDialogs.h"
 #include "terminal/CHintTermView.h"
 #include "terminal/TermLogFile.h"
+
+#include <QApplication>
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +39,7 @@ void ReportFailure(const CTermLogResult& result, std::string_view pathName)
     } else {
         // The file's content is the cause, which no errno describes.
         CMessageBox::ShowId(ResourceIds::kFailedToOpenDocument,
-                            {std::string(pathName),
+                            {CMessageArgument::Path(pathName),
                              std::string(LoadResourceString(ResourceIds::kUnexpectedFileFormat))},
                             CMessageBox::kIconError);
     }
@@ -48,12 +52,61 @@ CTermDoc::CTermDoc()
     m_stringStores.LoadFromRegistry(kStringsSection);
     m_cmdCenterStrings.LoadFromRegistry(kCommandCenterSection);
     MapCommand(ResourceIds::kCmdAppTimer, [this] { OnAppTimer(); });
+    MapStringFileCommands();
+}
+
+// ---- string files
+
+void CTermDoc::MapStringFileCommands()
+{
+    using namespace ResourceIds;
+    MapCommand(kCmdWriteStrings, [this] {
+        WriteFileDialog(m_stringStores, CStringStores::EWriteMode::AllGroups,
+                        QApplication::activeWindow());
+    });
+    MapCommand(kCmdReadStrings, [this] {
+        if (ReadFileDialog(m_stringStores, CStringStores::EReadMode::Overwrite,
+                           QApplication::activeWindow()))
+            RefreshCommandCenter();
+    });
+    MapCommand(kCmdImportStrings, [this] {
+        if (ReadFileDialog(m_stringStores, CStringStores::EReadMode::Import,
+                           QApplication::activeWindow()))
+            RefreshCommandCenter();
+    });
+    // The Strings menu's entries do what the command center's file commands do.
+    for (const unsigned id : {kCmdWriteCmdCenter, kCmdWriteCmdCenterEntry})
+        MapCommand(id,
+                   [this] { WriteFileDialog(m_cmdCenterStrings, QApplication::activeWindow()); });
+    for (const unsigned id : {kCmdReadCmdCenter, kCmdReadCmdCenterEntry})
+        MapCommand(id, [this] {
+            if (ReadFileDialog(m_cmdCenterStrings, QApplication::activeWindow()))
+                RefreshCommandCenter();
+        });
+}
+
+void CTermDoc::SetCommandCenter(CCommandCenter* window)
+{
+    m_commandCenter = window;
+}
+
+CCommandCenter* CTermDoc::GetCommandCenter() const
+{
+    return m_commandCenter;
+}
+
+void CTermDoc::RefreshCommandCenter()
+{
+    if (m_commandCenter)
+        m_commandCenter->RefreshControls();
 }
 
 CTermDoc::~CTermDoc()
 {
     // A document destroyed without being closed must not stay a target of the timer.
     CAppTimer::Instance().RemoveTarget(this);
+    if (m_bOpenFailed || !m_bWritesStringsBack)
+        return;
     m_stringStores.SaveToRegistry(kStringsSection);
     m_cmdCenterStrings.SaveToRegistry(kCommandCenterSection);
 }
@@ -209,7 +262,8 @@ bool CTermDoc::OnOpenDocument(std::string_view pathName)
         CWaitCursor wait;
         result = LoadTermLogFile(m_dataBag, std::string(pathName));
     }
-    if (!result.Succeeded()) {
+    m_bOpenFailed = !result.Succeeded();
+    if (m_bOpenFailed) {
         ReportFailure(result, pathName);
         return false;
     }

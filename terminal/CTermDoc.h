@@ -13,11 +13,14 @@
 #include "terminal/CCaptureWriter.h"
 #include "terminal/CTermDataBag.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class CCommandCenter;
 class CView;
 
 class CTermDoc : public CDocument {
@@ -28,7 +31,8 @@ public:
 
     // Loads the string groups and the command-center strings from the settings.
     CTermDoc();
-    // Stores them back.
+    // Stores them back, unless told not to or discarded after a failed open: the user never
+    // saw its strings, and the settings stay as they were.
     ~CTermDoc() override;
 
     // Recording. A negative length means the bytes end at a NUL, which is not recorded; a null
@@ -65,6 +69,14 @@ public:
 
     CStringStores& GetStringStores() { return m_stringStores; }
     CStringStoreCmdCenter& GetCmdCenterStrings() { return m_cmdCenterStrings; }
+    // Spy window: a document that cannot change its strings leaves the stored ones alone at
+    // its end, so it does not undo what a terminal closed meanwhile stored.
+    void SetWritesStringsBack(bool writesBack) { m_bWritesStringsBack = writesBack; }
+
+    // String files: the open command center, set by the view that shows it, shows what the
+    // string-file commands read.
+    void SetCommandCenter(CCommandCenter* window);
+    CCommandCenter* GetCommandCenter() const;
 
     // Capture to a file: everything recorded from its start on also goes to the file. A
     // capture that ends on its own is reported to the user by the periodic refresh; closing
@@ -95,15 +107,20 @@ private:
     bool Append(const unsigned char* bytes, int length, TermUnit direction);
     void RecordBlock(const unsigned char* bytes, int length, TermUnit direction);
     void OnAppTimer();
+    void MapStringFileCommands();
+    void RefreshCommandCenter();
 
     CStringStores m_stringStores;
     CStringStoreCmdCenter m_cmdCenterStrings{CStringStoreCmdCenter::kDefaultCount};
+    QPointer<CCommandCenter> m_commandCenter;
     // Kept for the document's life and cleared, never replaced, when the document starts anew:
     // a reader thread may be recording into it at that moment.
     CTermDataBag m_dataBag;
     // Set by the first OnNewDocument; a document that never started holds and records nothing.
     std::atomic<bool> m_bStarted{false};
     bool m_bLoadedFromFile = false;
+    bool m_bOpenFailed = false;
+    bool m_bWritesStringsBack = true;
     std::atomic<bool> m_bRefreshPending{false};
     std::atomic<std::uint64_t> m_rxBytes{0};
     std::atomic<std::uint64_t> m_txBytes{0};

@@ -6,6 +6,7 @@
 #include "util/CListControl.h"
 #include "util/HistoryCombo.h"
 #include "util/HistoryLists.h"
+#include "util/Latin1Text.h"
 
 #include "ui_HistoryFileRow.h"
 
@@ -68,11 +69,6 @@ std::string SuffixOf(std::string extension)
     else if (extension.starts_with('.'))
         extension.erase(0, 1);
     return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
-}
-
-QString Latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Qt's file dialog has no extra template: the history row goes above its own rows.

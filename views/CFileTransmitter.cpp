@@ -54,7 +54,8 @@ bool CFileTransmitter::StartTranslated(const std::string& path)
     const std::uint64_t size = m_file->Size();
     if (size > kMaxTranslatedSize) {
         m_file.reset();
-        CMessageBox::ShowId(ResourceIds::kTransmitTooBig, {path}, CMessageBox::kIconError);
+        CMessageBox::ShowId(ResourceIds::kTransmitTooBig, {CMessageArgument::Path(path)},
+                            CMessageBox::kIconError);
         return false;
     }
     std::vector<unsigned char> source(static_cast<std::size_t>(size) + kTranslationSlack);
@@ -99,7 +100,7 @@ void CFileTransmitter::Fail(unsigned messageId)
     const std::string sent = std::to_string(m_bytesSent);
     const std::string path = m_path;
     Stop();
-    CMessageBox::ShowId(messageId, {path, sent}, CMessageBox::kIconError);
+    CMessageBox::ShowId(messageId, {CMessageArgument::Path(path), sent}, CMessageBox::kIconError);
 }
 
 bool CFileTransmitter::NextBlock(std::size_t& count)

@@ -104,10 +104,13 @@ void CHexView::RememberStore(CTermDataBag::CUnitMark mark)
 {
     m_unitsSeen = mark;
     m_rows = RowsFor(m_unitsSeen.unitCount);
-    // No horizontal scrolling: the rows have a fixed width.
+    // No horizontal scrolling: the rows have a fixed width. The area ends a row below the
+    // last one, so that a view that follows keeps one distance to the end of its range: at
+    // the end of a range taller than 524287 pixels Qt puts the slider one pixel short every
+    // other time, and each such move repaints the bar.
     const int lineHeight = GetLineHeight();
-    SetScrollSizes(QSize(0, ContentBottom()), QSize(0, kPageRows * lineHeight),
-                   QSize(0, lineHeight));
+    SetScrollSizes(QSize(0, m_rows > 0 ? ContentBottom() + lineHeight : 0),
+                   QSize(0, kPageRows * lineHeight), QSize(0, lineHeight));
 }
 
 void CHexView::OnInitialUpdate()

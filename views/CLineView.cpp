@@ -285,20 +285,28 @@ void CLineView::RememberStore(CTermDataBag::CUnitMark mark, std::uint32_t lineCo
 
 void CLineView::GrowScrollArea(std::uint32_t lineCount)
 {
-    // In steps, so that the area is not set again for every new byte; it never shrinks but
-    // when the store trims or empties.
-    if (m_widestLine < m_scrollWidth && static_cast<int>(lineCount) < m_scrollHeight)
-        return;
-    m_scrollHeight = static_cast<int>(lineCount) + kScrollHeightStep;
-    m_scrollWidth = m_widestLine + kScrollWidthStep;
+    // The scroll width and height grow in steps; they never shrink but when the store trims
+    // or empties.
+    if (m_widestLine >= m_scrollWidth || static_cast<int>(lineCount) >= m_scrollHeight) {
+        m_scrollHeight = static_cast<int>(lineCount) + kScrollHeightStep;
+        m_scrollWidth = m_widestLine + kScrollWidthStep;
+    }
     ApplyScrollSizes();
 }
 
 void CLineView::ApplyScrollSizes()
 {
+    // The scrollable area ends one line below the blank lines that following shows under the
+    // last line. A view that follows thus keeps one distance to the end of its range, and its
+    // slider stays on its pixels while lines come in, where an area that grew in steps would
+    // move it back and forth; nor does it sit at the end, where a style may draw its bar
+    // differently. Setting the sizes on every update costs little: the bars repaint only for
+    // a new picture.
+    const int areaLines =
+        m_scrollHeight > 0 ? static_cast<int>(m_linesSeen) + kLinesBelowLast + 1 : 0;
     const QSize client = GetClientSize();
-    SetScrollSizes(QSize(m_scrollWidth * GetCharWidth(), m_scrollHeight * GetLineHeight()),
-                   client / 2, QSize(kHorizontalLineStep * GetCharWidth(), GetLineHeight()));
+    SetScrollSizes(QSize(m_scrollWidth * GetCharWidth(), areaLines * GetLineHeight()), client / 2,
+                   QSize(kHorizontalLineStep * GetCharWidth(), GetLineHeight()));
 }
 
 void CLineView::OnSynchronize(CHintTermView::EMode mode)

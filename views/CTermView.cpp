@@ -3,10 +3,8 @@
 #include "views/CTermView.h"
 
 #include "platform/framework/CCmdUI.h"
-#include "platform/framework/CMDIFrameWnd.h"
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMessageEvent.h"
-#include "platform/framework/CWinApp.h"
 #include "platform/settings/SettingsPaths.h"
 #include "portdialogs/CPortDlg2.h"
 #include "portdialogs/CPortManGui.h"
@@ -14,13 +12,19 @@
 #include "resources/ResourceIds.h"
 #include "terminal/CTermDoc.h"
 #include "util/CHistoryFileDialog.h"
+#include "util/CInterProcCommPortBorrow.h"
+#include "util/EscapeTranslation.h"
 #include "views/CDlgHostEcho.h"
+#include "views/CStringCommands.h"
 #include "views/HostEchoPacking.h"
+#include "views/MainWindowMessage.h"
+#include "views/PortCommands.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -32,23 +36,9 @@ const std::string kTransmitFilter =
     "Binary Files (*.bin)|*.*|Text Files (*.txt)|*.*|All Files (*.*)|*.*||";
 constexpr std::uint32_t kHeldColor = 0x0000FF;
 
-struct CBaudCommand {
-    unsigned m_id;
-    unsigned m_rate;
-};
-constexpr CBaudCommand kBaudCommands[] = {
-    {kCmdBaud9600, 9600},   {kCmdBaud19200, 19200},   {kCmdBaud38400, 38400},
-    {kCmdBaud57600, 57600}, {kCmdBaud115200, 115200},
-};
-
 bool IsOfflineState(int state)
 {
     return state == PS_OFFLINE || state == PS_GRANTED;
-}
-
-std::string ComPortName(unsigned id)
-{
-    return "COM" + std::to_string(id - kCmdComPortFirst + 1);
 }
 
 const char* FlowControlText(int kind, bool held)
@@ -72,6 +62,12 @@ std::unique_ptr<CPortManGui> MakePortMan(CTermView* view, CPortList* portList,
                                          UserSettings());
 }
 
+std::uint64_t NewBorrowWindowNumber()
+{
+    static std::atomic<std::uint64_t> s_count{0};
+    return ++s_count;
+}
+
 } // namespace
 
 CTermView::CTermView(QWidget* parent) : CTermView(nullptr, nullptr, parent) {}
@@ -84,7 +80,8 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     : CLineView(kSection, parent),
       m_transmitter(
           [this](const unsigned char* bytes, int count) { return TransmitBytes(bytes, count); },
-          [this] { return !IsOffline(); })
+          [this] { return !IsOffline(); }),
+      m_borrowWindow(NewBorrowWindowNumber())
 {
     setAttribute(Qt::WA_InputMethodEnabled);
     // Made once the window exists: its notification thread may post to it at once.
@@ -93,11 +90,14 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     LoadSettings();
     MapCommands();
     MapPanes();
+    m_pStrings = std::make_unique<CStringCommands>(*this);
+    MapBorrowMessages();
 }
 
 CTermView::~CTermView()
 {
     m_transmitter.Stop();
+    m_pStrings->OnViewDestroyed();
     SaveSettings();
     // First, while everything the reader thread uses is still there.
     m_pPortMan.reset();
@@ -256,26 +256,22 @@ void CTermView::OnInitialUpdate()
     CLineView::OnInitialUpdate();
     const auto* document = dynamic_cast<const CTermDoc*>(GetDocument());
     // A loaded log is shown as it is: the port closes, so nothing is read or written.
-    if (document && document->IsLoadedFromFile())
+    if (document && document->IsLoadedFromFile()) {
+        m_pPortMan->KeepStoredOfflineState();
         m_pPortMan->GoOffline();
+    }
     m_pPortMan->StartReading(&m_dataCallback, kReadChunk);
     if (!m_startOptions.m_capturePath.empty())
         m_captureCommand.Start(m_startOptions.m_capturePath, m_startOptions.m_captureFormat);
     m_startOptions = {};
     if (!m_bConfigured && !IsOffline())
         PostMainWindowMessage(kWmCommand, kCmdPortOptions);
+    m_pStrings->OnInitialUpdate();
 }
 
 void CTermView::PostMainWindowMessage(unsigned message, std::uintptr_t wParam)
 {
-    CWinApp* app = CWinApp::Instance();
-    if (CMDIFrameWnd* frame = app ? app->GetMainWnd() : nullptr)
-        PostWindowMessage(frame, message, wParam);
-    else if (message == kWmCommand)
-        QMetaObject::invokeMethod(
-            this,
-            [this, wParam] { OnCmdMsg(static_cast<unsigned>(wParam), ECmdMsg::Command, nullptr); },
-            Qt::QueuedConnection);
+    ::PostMainWindowMessage(*this, message, wParam);
 }
 
 void CTermView::SendData(unsigned, const unsigned char*, unsigned)
@@ -346,6 +342,15 @@ bool CTermView::TransmitBytes(const unsigned char* bytes, int count)
         if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
             document->RecordTx(bytes, count);
     return m_pPortMan->Write(bytes, count);
+}
+
+bool CTermView::SendString(const std::string& text)
+{
+    std::vector<unsigned char> bytes(text.size() + 10);
+    std::size_t count = bytes.size();
+    if (!TranslateEscapes(text, bytes.data(), count))
+        return false;
+    return TransmitBytes(bytes.data(), static_cast<int>(count));
 }
 
 void CTermView::SendTyped(unsigned char byte)
@@ -670,4 +675,57 @@ void CTermView::UpdateFlowPane(CCmdUI& ui) const
                       ((flags & kDcbOutxDsrFlow) && !m_pPortMan->IsDsrOn());
     ui.SetText(FlowControlText(parameters.GetFlowControl(), held));
     ui.SetTextColor(held ? kHeldColor : CCmdUI::kDefaultTextColor);
+}
+
+// ---- lending the port to another program
+
+void CTermView::MapBorrowMessages()
+{
+    const CInterProcMsg messages(CInterProcCommPortBorrow::kChannelId);
+    MapMessage(messages.m_queryMsg, [this](std::uintptr_t message, std::intptr_t) {
+        OnBorrowQuery(*reinterpret_cast<const CPortBorrowMessage*>(message));
+        return std::intptr_t{0};
+    });
+    MapMessage(messages.m_returnMsg, [this](std::uintptr_t message, std::intptr_t) {
+        OnBorrowReturn(*reinterpret_cast<const CPortBorrowMessage*>(message));
+        return std::intptr_t{0};
+    });
+}
+
+void CTermView::OnBorrowQuery(const CPortBorrowMessage& query)
+{
+    // Only a port the terminal holds is lent: one lent already is another program's, and one
+    // handed to a file transfer is busy.
+    if (m_pPortMan->GetState() != PS_OPEN || m_pPortMan->IsHandedOver())
+        return;
+    std::string name;
+    query.m_pChannel->ReadPortName(name);
+    if (!m_pPortMan->IsMyPort(name))
+        return;
+    TakeOffline();
+    m_pPortMan->SetState(PS_GRANTED);
+    m_borrower = query.m_borrower;
+    query.m_pChannel->WatchBorrower(m_borrower);
+    query.m_pChannel->PostReply(m_borrowWindow, query.m_borrower, query.m_value);
+    PostMainWindowMessage(kWmKickIdle, 0);
+}
+
+void CTermView::OnBorrowReturn(const CPortBorrowMessage& back)
+{
+    if (m_pPortMan->GetState() != PS_GRANTED || back.m_borrower != m_borrower)
+        return;
+    if (!back.m_bBorrowerGone) {
+        std::string name;
+        back.m_pChannel->ReadPortName(name);
+        if (!m_pPortMan->IsMyPort(name))
+            return;
+    }
+    m_borrower.clear();
+    m_pPortMan->SetState(PS_CLOSED);
+    Reconnect();
+    // A device that the borrower made re-enumerate may not be back yet: off line, its arrival
+    // reopens it.
+    if (m_pPortMan->GetState() != PS_OPEN)
+        m_pPortMan->GoOffline();
+    PostMainWindowMessage(kWmKickIdle, 0);
 }

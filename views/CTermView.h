@@ -24,6 +24,8 @@
 
 class CCmdUI;
 class CDeviceSource;
+class CStringCommands;
+struct CPortBorrowMessage;
 class CPortList;
 class CPortManGui;
 
@@ -82,6 +84,11 @@ public:
     // is reported and leaves the terminal off line, and the capture starts once the port reads.
     void SetStartOptions(const CTermStartOptions& options) { m_startOptions = options; }
     CCaptureCommand& GetCaptureCommand() { return m_captureCommand; }
+
+    // Prepared strings: the escapes translated, then transmitted; false when the text does not
+    // translate or the write failed.
+    bool SendString(const std::string& text);
+    CStringCommands& GetStringCommands() const { return *m_pStrings; }
 
     // CPortMessageReceiver: the manager's events arrive as posted messages.
     void SendData(unsigned message, const unsigned char* data, unsigned count) override;
@@ -154,4 +161,16 @@ private:
     void ApplyStartOptions();
     CTermStartOptions m_startOptions;
     CCaptureCommand m_captureCommand{*this};
+
+    // The string bar's commands and the command center.
+    std::unique_ptr<CStringCommands> m_pStrings;
+
+    // Lending the port to another program: the main frame passes the queries and returns of
+    // the borrowing channel on. Only the borrower's connection gives the port back.
+    void MapBorrowMessages();
+    void OnBorrowQuery(const CPortBorrowMessage& query);
+    void OnBorrowReturn(const CPortBorrowMessage& back);
+    std::string m_borrower;
+    // The view's number in replies, in place of a window handle.
+    std::uint64_t m_borrowWindow;
 };

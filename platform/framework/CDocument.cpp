@@ -157,7 +157,8 @@ bool CDocument::SaveModified()
 {
     if (!IsModified())
         return true;
-    const std::string name = m_pathName.empty() ? m_title : m_pathName;
+    const CMessageArgument name =
+        m_pathName.empty() ? CMessageArgument(m_title) : CMessageArgument::Path(m_pathName);
     switch (CMessageBox::ShowId(ResourceIds::kAskToSave, {name},
                                 CMessageBox::kYesNoCancel | CMessageBox::kIconQuestion)) {
     case CMessageBox::kIdYes: return DoFileSave();
@@ -182,11 +183,13 @@ void CDocument::OnFileClose()
 void CDocument::ReportOpenFailure(std::string_view pathName, int errorNumber)
 {
     CMessageBox::ShowId(ResourceIds::kFailedToOpenDocument,
-                        {std::string(pathName), CauseText(errorNumber)}, CMessageBox::kIconError);
+                        {CMessageArgument::Path(pathName), CauseText(errorNumber)},
+                        CMessageBox::kIconError);
 }
 
 void CDocument::ReportSaveFailure(std::string_view pathName, int errorNumber)
 {
     CMessageBox::ShowId(ResourceIds::kFailedToSaveDocument,
-                        {std::string(pathName), CauseText(errorNumber)}, CMessageBox::kIconError);
+                        {CMessageArgument::Path(pathName), CauseText(errorNumber)},
+                        CMessageBox::kIconError);
 }

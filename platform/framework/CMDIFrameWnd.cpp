@@ -8,6 +8,7 @@
 #include "platform/framework/CRecentFileList.h"
 #include "platform/framework/CStatusBar.h"
 #include "platform/framework/CView.h"
+#include "platform/framework/CommandIcons.h"
 #include "platform/framework/CWinApp.h"
 #include "platform/framework/PathNames.h"
 #include "platform/framework/ResourceTexts.h"
@@ -22,6 +23,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+
+namespace {
+
+// The update handler's text, or the text the action was made with.
+void ApplyText(QAction& action, const CCmdUI& state, const QString& defaultText)
+{
+    if (const auto& text = state.GetText())
+        action.setText(QString::fromLatin1(*text));
+    else
+        action.setText(defaultText);
+}
+
+} // namespace
 
 CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this))
 {
@@ -71,6 +85,8 @@ QToolBar* CMDIFrameWnd::CreateToolBar(unsigned barId, unsigned titleId,
 {
     auto* bar = new QToolBar(ResourceText(titleId), this);
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(barId));
+    // The size the icons are drawn for; the larger picture serves screens of double density.
+    bar->setIconSize(QSize(16, 16));
     for (const unsigned id : buttons) {
         if (id == 0) {
             bar->addSeparator();
@@ -174,11 +190,26 @@ void CMDIFrameWnd::UpdateCommandStates()
                 action->setCheckable(true);
                 action->setChecked(*check != 0);
             }
-            if (const auto& text = state.GetText())
-                action->setText(QString::fromLatin1(*text));
+            if (const auto text = m_defaultTexts.find(action);
+                text != m_defaultTexts.end() && !text->second.m_bMenuItem)
+                ApplyText(*action, state, text->second.m_text);
         }
     }
     UpdatePanes(route);
+}
+
+void CMDIFrameWnd::UpdateMenuTexts(QMenu& menu)
+{
+    const CRoute route = CommandRoute();
+    for (QAction* action : menu.actions())
+        if (const auto text = m_defaultTexts.find(action);
+            text != m_defaultTexts.end() && text->second.m_bMenuItem)
+            ApplyText(*action, QueryState(route, action->data().toUInt()), text->second.m_text);
+}
+
+QAction* CMDIFrameWnd::CommandAction(unsigned id, const QString& text)
+{
+    return NewCommandAction(id, text);
 }
 
 void CMDIFrameWnd::UpdatePanes(const CRoute& route)
@@ -219,9 +250,9 @@ QAction* CMDIFrameWnd::NewCommandAction(unsigned id, const QString& text)
 {
     auto* action = new QAction(text, this);
     action->setData(id);
-    action->setStatusTip(CommandPrompt(id));
-    if (const QString tip = CommandToolTip(id); !tip.isEmpty())
-        action->setToolTip(tip);
+    m_defaultTexts[action] = {text, false};
+    action->setIcon(CommandIcon(id));
+    SetCommandTips(*action, id);
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     m_actionsById[id].push_back(action);
     return action;
@@ -251,13 +282,19 @@ void CMDIFrameWnd::FillMenu(QMenu& menu, std::span<const CMenuItemResource> item
         } else if (item.m_id == ResourceIds::kCmdFileMruFirst) {
             QAction* placeholder = menu.addAction(text);
             placeholder->setEnabled(false);
+            SetCommandTips(*placeholder, item.m_id);
             connect(&menu, &QMenu::aboutToShow, this,
                     [this, &menu, placeholder] { RefreshRecentFiles(menu, placeholder); });
         } else {
-            menu.addAction(NewCommandAction(item.m_id, text));
+            QAction* action = NewCommandAction(item.m_id, text);
+            m_defaultTexts[action].m_bMenuItem = true;
+            menu.addAction(action);
         }
     }
-    connect(&menu, &QMenu::aboutToShow, this, &CMDIFrameWnd::UpdateCommandStates);
+    connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
+        UpdateCommandStates();
+        UpdateMenuTexts(menu);
+    });
 }
 
 void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
@@ -273,6 +310,7 @@ void CMDIFrameWnd::RefreshRecentFiles(QMenu& menu, QAction* placeholder)
     for (std::size_t index = 0; index < count; ++index) {
         const unsigned id = ResourceIds::kCmdFileMruFirst + static_cast<unsigned>(index);
         auto* entry = new QAction(PathToQt(list->GetMenuText(index)), &menu); // "&1 " + path
+        SetCommandTips(*entry, ResourceIds::kCmdFileMruFirst);
         connect(entry, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
         menu.insertAction(placeholder, entry);
         entries.push_back(entry);

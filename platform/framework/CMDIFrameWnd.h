@@ -12,9 +12,11 @@
 #include "platform/framework/CCmdUI.h"
 
 #include <QKeySequence>
+#include <QString>
 #include <QMainWindow>
 
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -42,7 +44,8 @@ public:
     // accelerator table of that id as the ones shown without a child frame.
     bool LoadFrame(unsigned resourceId);
     // A tool bar with one button per id (0: a separator); title from the string table. A
-    // button shows the command's tool tip, or its prompt when the string has no tool tip.
+    // button shows the command's icon; without one, its tool tip, or its prompt when the
+    // string has no tool tip. Menu items show the icon beside their text.
     QToolBar* CreateToolBar(unsigned barId, unsigned titleId, std::span<const unsigned> buttons);
     CStatusBar* CreateStatusBar(std::span<const unsigned> paneIds);
     CStatusBar* GetStatusBar() const { return m_pStatusBar; }
@@ -61,8 +64,13 @@ public:
     // Whether a target on the route has a handler of the command, whatever its update handler
     // says about it now.
     bool IsCommandHandled(unsigned id) const;
-    // Refreshes every menu item, button and pane; runs when the event loop goes idle.
+    // Refreshes every menu item, button and pane; runs when the event loop goes idle. A text
+    // from an update handler goes to the buttons at once and to a menu item when its menu
+    // opens; without one, each shows the text it was made with.
     void UpdateCommandStates();
+    // An action of the command that follows the update handlers like the tool-bar buttons,
+    // for bars built by others; owned by the frame.
+    QAction* CommandAction(unsigned id, const QString& text);
 
     bool OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                          std::intptr_t& result) override;
@@ -83,6 +91,8 @@ private:
     void UpdatePanes(const CRoute& route);
 
     QAction* NewCommandAction(unsigned id, const QString& text);
+    // Texts of the update handlers for the items of a menu about to open.
+    void UpdateMenuTexts(QMenu& menu);
     const std::vector<QMenu*>& MenusFor(unsigned menuId);
     void FillMenu(QMenu& menu, std::span<const CMenuItemResource> items);
     void RefreshRecentFiles(QMenu& menu, QAction* placeholder);
@@ -98,6 +108,13 @@ private:
     unsigned m_frameResourceId = 0;
     unsigned m_currentMenuId = 0;
     std::map<unsigned, std::vector<QAction*>> m_actionsById;
+    // The text each action was made with, shown while no update handler gives one; menu
+    // items take their texts only when their menu opens.
+    struct CDefaultText {
+        QString m_text;
+        bool m_bMenuItem = false;
+    };
+    std::unordered_map<const QAction*, CDefaultText> m_defaultTexts;
     std::map<unsigned, std::vector<QMenu*>> m_menus;
     std::map<unsigned, CAccelTable> m_accelTables;
     std::map<QAction*, std::vector<QAction*>> m_recentFileActions;

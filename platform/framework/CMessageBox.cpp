@@ -1,6 +1,7 @@
 // Message boxes on QMessageBox, answered by a responder when one is set.
 #include "platform/framework/CMessageBox.h"
 
+#include "platform/framework/PathNames.h"
 #include "platform/framework/ResourceTexts.h"
 
 #include <QApplication>
@@ -43,27 +44,38 @@ int AnswerId(int button)
     }
 }
 
+int ShowText(const QString& text, unsigned type)
+{
+    if (s_responder)
+        return s_responder(text.toLatin1().toStdString(), type);
+    QMessageBox box(Icon(type), QApplication::applicationName(), text, Buttons(type),
+                    QApplication::activeWindow());
+    return AnswerId(box.exec());
+}
+
 } // namespace
 
 int CMessageBox::Show(std::string_view text, unsigned type)
 {
-    const std::string message(text);
-    if (s_responder)
-        return s_responder(message, type);
-    QMessageBox box(Icon(type), QApplication::applicationName(), QString::fromLatin1(message),
-                    Buttons(type), QApplication::activeWindow());
-    return AnswerId(box.exec());
+    return ShowText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), type);
 }
 
 int CMessageBox::ShowId(unsigned textId, unsigned type)
 {
-    return Show(FormatResourceString(textId, {}), type);
+    return ShowText(FormatResourceText(textId, {}), type);
 }
 
-int CMessageBox::ShowId(unsigned textId, std::initializer_list<std::string> arguments,
+int CMessageBox::ShowId(unsigned textId, std::initializer_list<CMessageArgument> arguments,
                         unsigned type)
 {
-    return Show(FormatResourceString(textId, arguments), type);
+    QStringList texts;
+    for (const CMessageArgument& argument : arguments) {
+        const std::string& text = argument.Text();
+        texts.push_back(argument.IsPath() ? PathToQt(text)
+                                          : QString::fromLatin1(
+                                                text.data(), static_cast<qsizetype>(text.size())));
+    }
+    return ShowText(FormatResourceText(textId, texts), type);
 }
 
 CMessageBox::CResponder CMessageBox::SetResponder(CResponder responder)

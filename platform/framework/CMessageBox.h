@@ -5,10 +5,31 @@
 // answer every box.
 
 #include <functional>
-#include <utility>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+
+// A text put into a message: ISO 8859-1 bytes like the string table's, or a path, whose bytes
+// are in the file system's encoding (UTF-8) and are decoded as such.
+class CMessageArgument {
+public:
+    CMessageArgument(std::string text) : m_text(std::move(text)) {}
+    CMessageArgument(const char* text) : m_text(text) {}
+    static CMessageArgument Path(std::string_view pathName)
+    {
+        CMessageArgument argument{std::string(pathName)};
+        argument.m_bPath = true;
+        return argument;
+    }
+
+    const std::string& Text() const { return m_text; }
+    bool IsPath() const { return m_bPath; }
+
+private:
+    std::string m_text;
+    bool m_bPath = false;
+};
 
 class CMessageBox {
 public:
@@ -29,13 +50,14 @@ public:
     static constexpr int kIdYes = 6;
     static constexpr int kIdNo = 7;
 
-    // The text (ISO 8859-1) and the type; returns the answer.
+    // The text and the type; returns the answer. The text is ISO 8859-1; a character of a path
+    // beyond it reaches the responder as "?", and the dialog as it is.
     using CResponder = std::function<int(const std::string& text, unsigned type)>;
 
     static int Show(std::string_view text, unsigned type = kOk);
     // The string-table text with this id, %1, %2, ... replaced by the arguments.
     static int ShowId(unsigned textId, unsigned type = kOk);
-    static int ShowId(unsigned textId, std::initializer_list<std::string> arguments,
+    static int ShowId(unsigned textId, std::initializer_list<CMessageArgument> arguments,
                       unsigned type = kOk);
     // Returns the responder it replaces; an empty one brings the dialogs back.
     static CResponder SetResponder(CResponder responder);

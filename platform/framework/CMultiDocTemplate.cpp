@@ -69,6 +69,15 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(std::string_view pathName, bool m
     document->SetDocTemplate(this);
     m_documents.push_back(std::move(owned));
 
+    // A file is read before its frame is made: a file that does not open leaves no frame
+    // behind, whose views would store their settings as they go.
+    if (!pathName.empty()) {
+        if (!document->OnOpenDocument(pathName)) {
+            document->OnCloseDocument();
+            return nullptr;
+        }
+        document->SetPathName(pathName);
+    }
     CMDIChildWnd* frame = CreateNewFrame(document);
     if (!frame) {
         CMessageBox::ShowId(ResourceIds::kFailedToCreateDocument, CMessageBox::kIconError);
@@ -81,12 +90,6 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(std::string_view pathName, bool m
             document->OnCloseDocument();
             return nullptr;
         }
-    } else {
-        if (!document->OnOpenDocument(pathName)) {
-            document->OnCloseDocument();
-            return nullptr;
-        }
-        document->SetPathName(pathName);
     }
     frame->InitialUpdateFrame(document, makeVisible);
     return document;

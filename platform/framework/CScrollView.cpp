@@ -1,7 +1,9 @@
 // Scroll sizes and positions on the scroll area's bars.
 #include "platform/framework/CScrollView.h"
 
+#include <QCoreApplication>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -28,11 +30,21 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // After the style's polish, which may set the attribute: a bar that draws its whole
+        // rectangle repaints alone, while the repaint of a see-through bar repaints the frame
+        // and the window behind it too.
+        const bool handled = QScrollBar::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            setAttribute(Qt::WA_OpaquePaintEvent, !IsTransient());
+        return handled;
+    }
+
     void sliderChange(SliderChange change) override
     {
         // A transient bar shows itself on every change.
-        if (change == SliderOrientationChange ||
-            style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
+        if (change == SliderOrientationChange || IsTransient()) {
             QScrollBar::sliderChange(change);
             return;
         }
@@ -43,10 +55,19 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         m_painted = CurrentLook();
+        if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+            QPainter painter(this);
+            painter.fillRect(event->rect(), palette().window());
+        }
         QScrollBar::paintEvent(event);
     }
 
 private:
+    bool IsTransient() const
+    {
+        return style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this) != 0;
+    }
+
     // What a style draws from the range and the value: the slider, whether the bar can move
     // at all, and whether it can still move towards each end.
     struct CLook {
@@ -81,6 +102,11 @@ CScrollView::CScrollView(QWidget* parent) : CView(parent)
 {
     setHorizontalScrollBar(new CQuietScrollBar(Qt::Horizontal, this));
     setVerticalScrollBar(new CQuietScrollBar(Qt::Vertical, this));
+    // The area lays its bars out again, and repaints both, after every range change; the
+    // bars' ranges change on every update of a view that follows a stream. UpdateBars asks
+    // for the layout when a bar comes or goes.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
 }
 
 CScrollView::CBarChanges::CBarChanges(CScrollView& view) : m_view(view)
@@ -154,10 +180,17 @@ void CScrollView::UpdateBars()
     const QSize client = viewport()->size();
     QScrollBar* horizontal = horizontalScrollBar();
     QScrollBar* vertical = verticalScrollBar();
+    const bool horizontalNeeded = horizontal->maximum() > 0;
+    const bool verticalNeeded = vertical->maximum() > 0;
     horizontal->setRange(0, std::max(0, m_totalSize.width() - client.width()));
     horizontal->setPageStep(m_pageSize.width());
     horizontal->setSingleStep(m_lineSize.width());
     vertical->setRange(0, std::max(0, m_totalSize.height() - client.height()));
     vertical->setPageStep(m_pageSize.height());
     vertical->setSingleStep(m_lineSize.height());
+    if (horizontalNeeded != (horizontal->maximum() > 0) ||
+        verticalNeeded != (vertical->maximum() > 0)) {
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layoutRequest);
+    }
 }

@@ -36,23 +36,39 @@ QString CommandToolTip(unsigned id)
     return Line(id, 1);
 }
 
-std::string FormatResourceString(unsigned id, std::initializer_list<std::string> arguments)
+void SetCommandTips(QAction& action, unsigned id)
+{
+    action.setStatusTip(CommandPrompt(id));
+    if (const QString tip = CommandToolTip(id); !tip.isEmpty())
+        action.setToolTip(tip);
+}
+
+QString FormatResourceText(unsigned id, const QStringList& arguments)
 {
     // One pass over the template, so that a "%2" inside an argument (a path) stays as it is.
-    const std::string_view pattern = LoadResourceString(id);
-    std::string text;
+    const QString pattern = ResourceText(id);
+    QString text;
     text.reserve(pattern.size());
-    for (std::size_t at = 0; at < pattern.size(); ++at) {
-        const char next = at + 1 < pattern.size() ? pattern[at + 1] : '\0';
-        const std::size_t number = next >= '1' && next <= '9' ? std::size_t(next - '0') : 0;
-        if (pattern[at] != '%' || number == 0 || number > arguments.size()) {
+    for (qsizetype at = 0; at < pattern.size(); ++at) {
+        const QChar next = at + 1 < pattern.size() ? pattern[at + 1] : QChar();
+        const qsizetype number = next >= u'1' && next <= u'9' ? next.unicode() - u'0' : 0;
+        if (pattern[at] != u'%' || number == 0 || number > arguments.size()) {
             text += pattern[at];
             continue;
         }
-        text += arguments.begin()[number - 1];
+        text += arguments[number - 1];
         ++at;
     }
     return text;
+}
+
+std::string FormatResourceString(unsigned id, std::initializer_list<std::string> arguments)
+{
+    QStringList texts;
+    for (const std::string& argument : arguments)
+        texts.push_back(
+            QString::fromLatin1(argument.data(), static_cast<qsizetype>(argument.size())));
+    return FormatResourceText(id, texts).toLatin1().toStdString();
 }
 
 std::string CauseText(int errorNumber)

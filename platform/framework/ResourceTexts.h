@@ -4,7 +4,9 @@
 // For a command the string holds the status-bar prompt, a newline and the tool tip; for a
 // dialog control the string with the control's id is its tool tip.
 
+#include <QAction>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <initializer_list>
@@ -15,8 +17,12 @@ QString ResourceText(unsigned id);
 QString CommandPrompt(unsigned id);
 // The second line: the tool tip of a command; empty when there is none.
 QString CommandToolTip(unsigned id);
-// The string with %1 ... %9 replaced by the arguments (ISO 8859-1 bytes in and out); a marker
-// without an argument stays as it is.
+// Gives the action the prompt and the tool tip of the string with this id.
+void SetCommandTips(QAction& action, unsigned id);
+// The string with %1 ... %9 replaced by the arguments; a marker without an argument stays as
+// it is.
+QString FormatResourceText(unsigned id, const QStringList& arguments);
+// The same on ISO 8859-1 bytes in and out.
 std::string FormatResourceString(unsigned id, std::initializer_list<std::string> arguments);
 // The cause of a failure for a report: the errno value's text with a full stop, or the
 // unknown-file-error text for 0.

@@ -11,6 +11,7 @@
 #include "shell/CSpyWnd.h"
 #include "terminal/CTermDoc.h"
 #include "tests/shell/LoopbackPreset.h"
+#include "tests/support/CModalScript.h"
 #include "tests/support/CTempDir.h"
 
 #include <QMdiArea>
@@ -39,20 +40,6 @@ std::string ReadFile(const std::string& path)
 }
 
 // Answers every message box with the given answer and keeps the texts.
-class CBoxAnswers {
-public:
-    explicit CBoxAnswers(int answer = CMessageBox::kIdOk)
-    {
-        CMessageBox::SetResponder([this, answer](const std::string& text, unsigned) {
-            m_texts.push_back(text);
-            return answer;
-        });
-    }
-    ~CBoxAnswers() { CMessageBox::SetResponder({}); }
-
-    std::vector<std::string> m_texts;
-};
-
 class AppStartTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -64,8 +51,6 @@ protected:
     {
         SelectUserProfile(kDefaultProfileName);
         StoreViewType(0);
-        // A loaded log leaves its port state (off line) to the next terminal.
-        UserSettings().DeleteSection("TermView");
     }
 
     // 0 removes the stored type.
@@ -158,9 +143,9 @@ TEST_F(AppStartTest, ACancelledSaveQuestionCancelsTheSwitch)
     ASSERT_NE(terminal, nullptr);
     terminal->SetModifiedFlag(true);
     {
-        CBoxAnswers boxes(CMessageBox::kIdCancel);
+        CBoxAnswers boxes({CMessageBox::kIdCancel});
         frame->ExecuteCommand(kCmdNewSpyWindow);
-        EXPECT_EQ(boxes.m_texts.size(), 1u);
+        EXPECT_EQ(boxes.Texts().size(), 1u);
     }
     ASSERT_EQ(Children(app).size(), 1);
     EXPECT_EQ(frame->GetActiveDocument(), terminal);
@@ -235,13 +220,13 @@ TEST_F(AppStartTest, AStartThatCannotGoOnReportsWhyAndLeavesTheSettingsAlone)
     };
     for (const QStringList& words : kCommandLines) {
         SCOPED_TRACE(words.join(QLatin1Char(' ')).toStdString());
-        CBoxAnswers boxes;
+        CBoxAnswers boxes({CMessageBox::kIdOk});
         {
             CTheApp app;
             EXPECT_FALSE(app.InitInstance(words));
             EXPECT_EQ(app.GetStartExitCode(), 1);
         }
-        EXPECT_EQ(boxes.m_texts.size(), 1u);
+        EXPECT_EQ(boxes.Texts().size(), 1u);
         EXPECT_EQ(UserProfileName(), kDefaultProfileName);
         EXPECT_EQ(ReadFile(settingsFile), before);
     }

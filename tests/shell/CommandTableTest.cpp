@@ -1,5 +1,5 @@
 // Every command of the menus, accelerator tables and tool bars has its help text and tool tip,
-// and either a handler or a reason to stay disabled; the tool-bar buttons show words.
+// and either a handler or a reason to stay disabled; the tool-bar buttons carry their texts.
 #include "shell/CTheApp.h"
 
 #include "platform/framework/ResourceTexts.h"
@@ -38,23 +38,10 @@ std::map<unsigned, std::string> DisabledCommands()
         {kCmdCrToCrLf, "by design: the display-format dialog sets it for a view"},
         {kCmdCStyleControls, "by design: the display-format dialog sets it for a view"},
         {kCmdSyncViewsAuto, "by design: no object handles it"},
-        {kCmdInspectStrings, "built with the string bar"},
-        {kCmdTermInspectStrings, "built with the string bar"},
-        {kCmdNextGroup, "built with the string bar"},
-        {kCmdPreviousGroup, "built with the string bar"},
-        {kCmdWriteStrings, "built with the terminal document's string-file commands"},
-        {kCmdReadStrings, "built with the terminal document's string-file commands"},
-        {kCmdImportStrings, "built with the terminal document's string-file commands"},
-        {kCmdCommandCenter, "built with the command center"},
-        {kCmdWriteCmdCenterEntry, "by design: the command center's own buttons do it"},
-        {kCmdReadCmdCenterEntry, "by design: the command center's own buttons do it"},
         {kCmdHelpIndex, "by design: Kob3 has no help files"},
         {kCmdHelpUsing, "by design: Kob3 has no help files"},
-        {kCmdContextHelp, "by design: Kob3 has no help files"},
         {kCmdHelp, "by design: Kob3 has no help files"},
     };
-    for (unsigned id = kCmdSendStringFirst; id <= kCmdSendStringLast; ++id)
-        reasons[id] = "built with the string bar";
     return reasons;
 }
 
@@ -153,7 +140,7 @@ TEST_F(CommandTableTest, EveryCommandHasItsTextsAndAHandlerOrAReasonToStayDisabl
         EXPECT_TRUE(ids.count(id)) << id << " is in no table: " << reason;
 }
 
-TEST_F(CommandTableTest, ToolBarButtonsShowWordsAndTheFrameDrawsThem)
+TEST_F(CommandTableTest, ToolBarButtonsCarryTheirTextsAndTheFrameDrawsThem)
 {
     const auto bars = m_frame->findChildren<QToolBar*>();
     ASSERT_EQ(bars.size(), 3);

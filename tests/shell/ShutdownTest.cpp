@@ -9,6 +9,7 @@
 #include "platform/settings/SettingsPaths.h"
 #include "shell/CMainFrame.h"
 #include "tests/shell/LoopbackPreset.h"
+#include "tests/support/CModalScript.h"
 #include "tests/support/CTempDir.h"
 
 #include <QElapsedTimer>
@@ -23,20 +24,6 @@
 namespace {
 
 // Answers every message box with No and keeps the texts.
-class CBoxAnswers {
-public:
-    CBoxAnswers()
-    {
-        CMessageBox::SetResponder([this](const std::string& text, unsigned) {
-            m_texts.push_back(text);
-            return CMessageBox::kIdNo;
-        });
-    }
-    ~CBoxAnswers() { CMessageBox::SetResponder({}); }
-
-    std::vector<std::string> m_texts;
-};
-
 void (*Disposition(int signalNumber))(int)
 {
     struct sigaction current {};
@@ -52,7 +39,7 @@ TEST(ShutdownTest, TerminationSignalsCloseTheFrameAndTheSettingsAreSaved)
         ::signal(signalNumber, SIG_IGN);
         {
             PresetLoopbackPort();
-            CBoxAnswers boxes;
+            CBoxAnswers boxes({CMessageBox::kIdNo});
             CTheApp app;
             ASSERT_TRUE(app.InitInstance());
             // Without a handler of ours the signal would end the test program.
@@ -69,7 +56,7 @@ TEST(ShutdownTest, TerminationSignalsCloseTheFrameAndTheSettingsAreSaved)
             while (frame->isVisible() && clock.elapsed() < 5000)
                 QTest::qWait(10);
             EXPECT_FALSE(frame->isVisible());
-            EXPECT_EQ(boxes.m_texts, std::vector<std::string>{"Save changes to Kob1?"});
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Save changes to Kob1?"});
             EXPECT_EQ(app.GetDocManager().GetOpenDocumentCount(), 0u);
             // A second signal would end a program that hangs while closing.
             EXPECT_EQ(Disposition(signalNumber), SIG_DFL);
@@ -89,7 +76,7 @@ TEST(ShutdownTest, SettingsThatCannotBeWrittenAreReportedAndFailTheExit)
     const std::string blocker = dir.File("not-a-folder");
     std::ofstream(blocker) << "x";
     const std::string original = UserSettings().FilePath();
-    CBoxAnswers boxes;
+    CBoxAnswers boxes({CMessageBox::kIdNo});
     {
         PresetLoopbackPort();
         CTheApp app;
@@ -101,7 +88,7 @@ TEST(ShutdownTest, SettingsThatCannotBeWrittenAreReportedAndFailTheExit)
         EXPECT_EQ(app.ExitInstance(), 1);
     }
     UserSettings().Reopen(original);
-    EXPECT_EQ(boxes.m_texts, std::vector<std::string>{"The settings could not be saved to " +
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The settings could not be saved to " +
                                                       blocker + "/Kob3.ini.\nNot a directory."});
 }
 

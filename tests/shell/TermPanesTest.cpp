@@ -2,22 +2,34 @@
 // frame: the terminal's port is a pseudo-terminal named COM5 in the settings.
 #include "shell/CTheApp.h"
 
+#include "platform/framework/CMessageBox.h"
+#include "platform/framework/CMessageEvent.h"
 #include "platform/framework/CStatusBar.h"
+#include "platform/framework/ResourceTexts.h"
 #include "platform/settings/SettingsPaths.h"
 #include "platform/serial/CommEvents.h"
+#include "portdialogs/CPortDlg2.h"
 #include "portdialogs/CPortManGui.h"
 #include "portlib/CPortList.h"
 #include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
+#include "terminal/CTermDoc.h"
 #include "tests/support/CFakeSerialDevice.h"
+#include "tests/support/CModalScript.h"
 #include "tests/support/CPtyPair.h"
 #include "tests/support/GuiWait.h"
+#include "util/CEditListBox.h"
 #include "views/CTermView.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +78,24 @@ protected:
             change(manager.m_dcb);
         }
         manager.PublishParameters();
+    }
+
+    bool OnPort(const std::string& name) const
+    {
+        const CPortManGui& manager = m_view->GetPortMan();
+        return !m_view->IsOffline() &&
+               manager.GetPortList().SameEntry(name, manager.GetSnapshot().m_displayName);
+    }
+    std::string Received() const
+    {
+        const auto* document = static_cast<const CTermDoc*>(m_view->GetDocument());
+        std::vector<TermUnit> units(document->GetUnitCount());
+        units.resize(document->GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())));
+        std::string bytes;
+        for (const TermUnit unit : units)
+            if (unit & DIR_RX)
+                bytes.push_back(static_cast<char>(unit & 0xFF));
+        return bytes;
     }
 
     CFakeSerialDeviceScope m_fake;
@@ -135,6 +165,36 @@ TEST_F(TermPanesTest, RtsAndDtrToggleOnlyWhenTheyAreEnabledOutputs)
     EXPECT_EQ(m_frame->QueryCommandState(kCmdToggleRts).GetCheck(), 0);
     ASSERT_TRUE(m_frame->ExecuteCommand(kCmdToggleRts));
     EXPECT_TRUE(m_fake.State().IsRtsOn());
+}
+
+// Nothing pumps messages inside a reconnect: a port command that arrives while the port
+// closes and opens again runs after it, on the reopened port. "Select Port" switches to the
+// name typed in its dialog.
+TEST_F(TermPanesTest, APortCommandQueuedDuringAReconnectRunsAfterIt)
+{
+    CPtyPair other;
+    ASSERT_TRUE(UserSettings().WriteString("ComPorts", "COM6", other.SlavePath()));
+    ThePortList().Refresh();
+    ASSERT_TRUE(OnPort("COM5"));
+
+    PostWindowMessage(m_frame, kWmCommand, kCmdComPortFirst + 5);
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdReconnect));
+    EXPECT_TRUE(OnPort("COM5"));
+    EXPECT_TRUE(WaitUntil([&] { return OnPort("COM6"); }));
+    ASSERT_TRUE(other.MasterWrite("six"));
+    EXPECT_TRUE(WaitUntil([&] { return Received().ends_with("six"); }));
+
+    CModalScript script;
+    script.Then([&](QWidget* dialog) {
+        auto* ports = static_cast<CPortDlg2*>(dialog);
+        ports->PortList()->Edit()->setText(QString::fromStdString(m_pty.SlavePath()));
+        FindControl<QPushButton>(ports, kIdOkButton)->click();
+    });
+    ASSERT_TRUE(m_frame->ExecuteCommand(kCmdSelectPort));
+    EXPECT_TRUE(script.AllDone());
+    EXPECT_TRUE(OnPort("COM5"));
+    ASSERT_TRUE(m_pty.MasterWrite("five"));
+    EXPECT_TRUE(WaitUntil([&] { return Received().ends_with("five"); }));
 }
 
 } // namespace

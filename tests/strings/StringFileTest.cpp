@@ -254,27 +254,34 @@ TEST_F(StringFileTest, ChoosingTheBackupFileReadsWhatItHeld)
     EXPECT_EQ(check.GetAt(0).GetString(2), "current work") << "the groups replaced are kept";
 }
 
-TEST_F(StringFileTest, AWrongHeaderReadsNothingAndReportsNothing)
+TEST_F(StringFileTest, AWrongHeaderReadsNothingAndReplacesNothing)
 {
     const char* headers[] = {
-        "\xEF\xBB\xBF;KOB, StringVersion=3",
-        ";KOB, StringVersion=3 ",
-        ";kob, stringversion=3",
-        ";KOB, StringVersion=2",
+        "\xEF\xBB\xBF;KOB, StringVersion=3\r\n",
+        ";KOB, StringVersion=3 \r\n",
+        ";kob, stringversion=3\r\n",
+        ";KOB, StringVersion=2\r\n",
+        "\r\n",
         "",
     };
     for (const char* header : headers) {
         SCOPED_TRACE(header);
+        std::filesystem::remove(m_dir.File("StringsSave.kos"));
         CStringStores set;
         FillSample(set);
-        WriteText(m_path, std::string(header) + "\r\nGroup01Title   =\tT\r\n");
-        EXPECT_TRUE(set.ReadChosenFile(m_path, CStringStores::EReadMode::Overwrite));
+        WriteText(m_path, std::string(header) + "Group01Title   =\tT\r\n");
+        EXPECT_FALSE(set.ReadChosenFile(m_path, CStringStores::EReadMode::Overwrite));
+        EXPECT_NE(set.GetFileError().find(m_path), std::string::npos) << set.GetFileError();
+        EXPECT_NE(set.GetFileError().find("not a string file"), std::string::npos);
+        CStringStores sample;
+        FillSample(sample);
+        ExpectSameGroups(set, sample);
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("StringsSave.kos"))) << "no backup";
+
+        // Importing it adds nothing and is no failure.
+        EXPECT_TRUE(set.ReadChosenFile(m_path, CStringStores::EReadMode::Import));
         EXPECT_EQ(set.GetFileError(), "");
-        ASSERT_EQ(set.GetCount(), 1) << "only the default group";
-        EXPECT_EQ(set.GetAt(0).GetTitle(), "001");
-        CStringStores backup;
-        backup.ReadFile(m_dir.File("StringsSave.kos"));
-        EXPECT_EQ(backup.GetCount(), 2) << "the old groups are in the backup";
+        ExpectSameGroups(set, sample);
     }
 }
 

@@ -173,6 +173,12 @@ TEST_F(StringStoreCmdCenterTest, FileErrorsNameTheFileAndKeepTheEntries)
     EXPECT_NE(center.GetFileError().find(missing), std::string::npos) << center.GetFileError();
     EXPECT_EQ(center.GetCommand(1), "kept");
 
+    std::ofstream(m_path, std::ios::binary) << "CmdCntrString 01=\tno header\n";
+    EXPECT_FALSE(center.ReadChosenFile(m_path)) << "not a string file";
+    EXPECT_NE(center.GetFileError().find(m_path), std::string::npos) << center.GetFileError();
+    EXPECT_EQ(center.GetCommand(1), "kept");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("CommandCenterSave.kos")));
+
     std::ofstream(m_path, std::ios::binary) << ";KOB, StringVersion=3\nCmdCntrString 02=\tnew\n";
     std::filesystem::create_directory(m_dir.File("CommandCenterSave.kos"));
     EXPECT_FALSE(center.ReadChosenFile(m_path)) << "the backup cannot be written";

@@ -83,3 +83,11 @@ CBoxAnswers::~CBoxAnswers()
 {
     CMessageBox::SetResponder(m_previous);
 }
+
+std::vector<std::string> CBoxAnswers::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const CAsked& asked : m_asked)
+        texts.push_back(asked.text);
+    return texts;
+}

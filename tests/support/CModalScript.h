@@ -59,6 +59,8 @@ public:
     CBoxAnswers& operator=(const CBoxAnswers&) = delete;
 
     const std::vector<CAsked>& Asked() const { return m_asked; }
+    // The texts of the boxes asked, in order.
+    std::vector<std::string> Texts() const;
 
 private:
     std::vector<int> m_answers;

@@ -9,6 +9,8 @@
 int main(int argc, char** argv)
 {
     RedirectSettingsForTests();
+    // No test reaches the user's session bus; those that need a bus start a private one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

@@ -360,6 +360,8 @@ TEST_F(TermViewTest, ClosingWhileDataStreamAndATransferRunsEndsCleanly)
             m_pty.MasterRead(4096, 1);
         }
     });
+    // Under load a write can time out while the device is busy: its report is answered.
+    CBoxAnswers boxes({CMessageBox::kIdOk});
     ASSERT_TRUE(m_view->TransmitFileBinary(binary));
     QTest::qWait(100);
     CloseViews();

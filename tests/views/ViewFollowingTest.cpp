@@ -81,6 +81,33 @@ TEST_F(ViewsTest, TheLastLineShowsWithEmptyLinesBelowAndTheCaretAfterIt)
               2 + rows * lineHeight - m_hex->GetClientSize().height());
 }
 
+TEST_F(ViewsTest, FollowingKeepsOneDistanceToTheEndOfTheRange)
+{
+    // Never at the end of the range, and back at one distance to it whenever the view
+    // scrolls after the last line: the slider of a view that follows does not move back and
+    // forth while lines come in, at any count per update. At the end of a tall range Qt
+    // would put the hex view's slider a pixel short every other time.
+    Receive(Lines(100, "line"));
+    for (const CTermBaseView* view :
+         {static_cast<CTermBaseView*>(m_line.get()), static_cast<CTermBaseView*>(m_hex.get())}) {
+        const QScrollBar* bar = view->verticalScrollBar();
+        const int distance = bar->maximum() - bar->value();
+        EXPECT_GT(distance, 0);
+        int scrolls = 0;
+        for (int update = 1; update <= 24; ++update) {
+            SCOPED_TRACE(update);
+            const int before = bar->value();
+            Receive(Lines(update % 7, "more"));
+            EXPECT_GT(bar->maximum() - bar->value(), 0);
+            if (bar->value() != before) {
+                ++scrolls;
+                EXPECT_EQ(bar->maximum() - bar->value(), distance);
+            }
+        }
+        EXPECT_GT(scrolls, 8);
+    }
+}
+
 TEST_F(ViewsTest, TheCaretFollowsALongLineSidewaysAndCountsCellsAsTheLineDoes)
 {
     Receive(std::string(300, 'x'));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -81,6 +82,47 @@ TEST(ScrollViewTest, TheShownBarMatchesAPlainBarAfterEveryChange)
         QScrollBar* bar = view.verticalScrollBar();
         const QImage expected = PlainBar(*bar);
         EXPECT_TRUE(WaitUntil([&] { return ShownBar(view) == expected; }, 2000));
+    }
+}
+
+// The area lays its bars out itself when one comes or goes; the viewport follows.
+TEST(ScrollViewTest, BarsComeAndGoWithTheContent)
+{
+    struct CSizeCase {
+        const char* m_name;
+        QSize m_first;
+        QSize m_second;
+        bool m_bHorizontal;
+        bool m_bVertical;
+    };
+    const CSizeCase cases[] = {
+        {"content grows taller than the client", QSize(100, 100), QSize(100, 5000), false, true},
+        {"content grows wider than the client", QSize(100, 100), QSize(5000, 100), true, false},
+        {"tall content shrinks to fit", QSize(100, 5000), QSize(100, 100), false, false},
+        {"wide and tall content", QSize(100, 100), QSize(5000, 5000), true, true},
+        {"no content at all", QSize(5000, 5000), QSize(0, 0), false, false},
+    };
+    for (const CSizeCase& test : cases) {
+        SCOPED_TRACE(test.m_name);
+        CScrollView view;
+        view.resize(300, 400);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QSize step(10, 10);
+        view.SetScrollSizes(test.m_first, step, step);
+        QApplication::processEvents();
+        view.SetScrollSizes(test.m_second, step, step);
+        QApplication::processEvents();
+        EXPECT_EQ(view.horizontalScrollBar()->isVisible(), test.m_bHorizontal);
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), test.m_bVertical);
+        // The viewport gives way to each shown bar, and the ranges are taken from it.
+        const QSize client = view.GetClientSize();
+        EXPECT_EQ(client.width() < view.contentsRect().width(), test.m_bVertical);
+        EXPECT_EQ(client.height() < view.contentsRect().height(), test.m_bHorizontal);
+        EXPECT_EQ(view.verticalScrollBar()->maximum(),
+                  std::max(0, test.m_second.height() - client.height()));
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(),
+                  std::max(0, test.m_second.width() - client.width()));
     }
 }
 
