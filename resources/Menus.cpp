@@ -64,6 +64,8 @@ constexpr CItem kFileTerm[] = {
     kSeparatorItem,
     {kCmdTransmitFileBinary, "Transmit File Binary"},
     {kCmdTransmitFileTranslated, "Transmit File with translation"},
+    // Capture to a file.
+    {kCmdCaptureToFile, "Capture to &File..."},
     {kCmdFilePrintPreview, "Print Pre&view"},
     {kCmdFilePrint, "&Print..."},
     kSeparatorItem,

@@ -291,6 +291,13 @@ inline constexpr unsigned kStringFileWriteError = 13403;
 inline constexpr unsigned kStringFileReadError = 13404;
 inline constexpr unsigned kStringFileLineTooLong = 13405;
 
+// Capture to a file and the start options.
+inline constexpr unsigned kCaptureStopped = 34000;
+inline constexpr unsigned kCaptureNotStarted = 34001;
+inline constexpr unsigned kCaptureTooSlow = 34002;
+inline constexpr unsigned kCaptureNoReader = 34003;
+inline constexpr unsigned kCmdCaptureToFile = 34010;
+
 // Prompts of menu items that are no commands: the open children listed in the Window menu.
 inline constexpr unsigned kActivateWindowPrompt = 34600;
 

@@ -22,6 +22,8 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/DialogStrings.inc"
 // Time stamps, search, Send Break and the traffic pane.
 #include "resources/strings/TermExtrasStrings.inc"
+// Capture to a file.
+#include "resources/strings/CaptureStrings.inc"
 };
 
 constexpr bool HasNoIdTwice()

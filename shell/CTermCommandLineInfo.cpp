@@ -1,17 +1,52 @@
 // Reading the command line: the switch table and the framework's own words.
 #include "shell/CTermCommandLineInfo.h"
 
+#include "platform/serial/CDcbRecord.h"
 #include "platform/settings/SettingsPaths.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr unsigned kHighestBaudRate = 100000000;
+
+} // namespace
 
 const CTermCommandLineInfo::CSwitchEntry CTermCommandLineInfo::kSwitches[] = {
     {"project", [](CTermCommandLineInfo& info, std::string_view value) { info.m_project = value; }},
+    // Start options of the first terminal.
+    {"port",
+     [](CTermCommandLineInfo& info, std::string_view value) {
+         if (value.empty())
+             info.m_errors.push_back("--port needs a port name");
+         info.m_startOptions.m_portName = value;
+     },
+     true},
+    {"baud", &CTermCommandLineInfo::ParseBaudRate, true},
+    {"format", &CTermCommandLineInfo::ParseFrameFormat, true},
+    {"capture",
+     [](CTermCommandLineInfo& info, std::string_view value) {
+         if (value.empty())
+             info.m_errors.push_back("--capture needs a file name");
+         info.m_startOptions.m_capturePath = value;
+         info.m_startOptions.m_captureFormat = ECaptureFormat::Raw;
+     },
+     true},
+    {"capture-text",
+     [](CTermCommandLineInfo& info, std::string_view value) {
+         if (value.empty())
+             info.m_errors.push_back("--capture-text needs a file name");
+         info.m_startOptions.m_capturePath = value;
+         info.m_startOptions.m_captureFormat = ECaptureFormat::Text;
+     },
+     true},
     {nullptr, nullptr},
 };
 
 void CTermCommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool /*isLast*/)
 {
-    if (isSwitch)
-        MatchSwitch(param);
+    if (isSwitch && !MatchSwitch(param) && !IsFrameworkSwitch(param))
+        m_unknownSwitches.push_back(std::string(param));
     ParseFrameworkParam(param, isSwitch);
 }
 
@@ -22,24 +57,110 @@ void CTermCommandLineInfo::ParseCommandLine(const std::vector<std::string>& word
         const bool isSwitch = word.size() > 1 && word.front() == '-';
         if (isSwitch)
             word.remove_prefix(word.starts_with("--") ? 2 : 1);
+        const CSwitchEntry* entry = isSwitch ? FindValueFollowsSwitch(word) : nullptr;
+        if (entry && word == entry->m_name) {
+            if (index + 1 < words.size())
+                entry->m_handler(*this, words[++index]);
+            else
+                m_errors.push_back("--" + std::string(word) + " needs a value");
+            continue;
+        }
         ParseParam(word, isSwitch, index + 1 == words.size());
     }
 }
 
-// The value must be in the same word: the first entry whose name begins the word takes the
-// rest, without one "=" directly after the name. The comparison is case-sensitive.
-void CTermCommandLineInfo::MatchSwitch(std::string_view word)
+const CTermCommandLineInfo::CSwitchEntry*
+CTermCommandLineInfo::FindValueFollowsSwitch(std::string_view word) const
 {
+    const std::string_view name = word.substr(0, word.find('='));
+    for (const CSwitchEntry* entry = kSwitches; entry->m_name; ++entry)
+        if (entry->m_bValueFollows && name == entry->m_name)
+            return entry;
+    return nullptr;
+}
+
+// A start option matches as a whole, with its value after "=". The others take their value
+// from the same word: the first entry whose name begins the word takes the rest, without one
+// "=" directly after the name. The comparison is case-sensitive.
+bool CTermCommandLineInfo::MatchSwitch(std::string_view word)
+{
+    if (const CSwitchEntry* entry = FindValueFollowsSwitch(word)) {
+        const std::size_t nameSize = std::string_view(entry->m_name).size();
+        if (word.size() > nameSize)
+            entry->m_handler(*this, word.substr(nameSize + 1));
+        else
+            m_errors.push_back("--" + std::string(word) + " needs a value");
+        return true;
+    }
     for (const CSwitchEntry* entry = kSwitches; entry->m_name; ++entry) {
         const std::string_view name = entry->m_name;
-        if (!word.starts_with(name))
+        if (entry->m_bValueFollows || !word.starts_with(name))
             continue;
         std::string_view value = word.substr(name.size());
         if (value.starts_with('='))
             value.remove_prefix(1);
         entry->m_handler(*this, value);
+        return true;
+    }
+    return false;
+}
+
+bool CTermCommandLineInfo::IsFrameworkSwitch(std::string_view word)
+{
+    return word == "help" || word == "h" || word == "version" || word == "v";
+}
+
+void CTermCommandLineInfo::ParseBaudRate(CTermCommandLineInfo& info, std::string_view value)
+{
+    unsigned rate = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
+    if (error != std::errc() || end != value.data() + value.size() || rate == 0 ||
+        rate > kHighestBaudRate) {
+        info.m_errors.push_back("--baud: \"" + std::string(value) + "\" is not a baud rate");
         return;
     }
+    info.m_startOptions.m_baudRate = rate;
+}
+
+// Data bits 5 to 8, parity N, O, E, M or S, stop bits 1, 1.5 or 2: "8N1", "7E2", "8n1.5".
+void CTermCommandLineInfo::ParseFrameFormat(CTermCommandLineInfo& info, std::string_view value)
+{
+    struct CParity {
+        char m_letter;
+        std::uint8_t m_parity;
+    };
+    constexpr CParity kParities[] = {{'N', kNoParity},
+                                     {'O', kOddParity},
+                                     {'E', kEvenParity},
+                                     {'M', kMarkParity},
+                                     {'S', kSpaceParity}};
+    struct CStopBits {
+        std::string_view m_text;
+        std::uint8_t m_stopBits;
+    };
+    constexpr CStopBits kStopBits[] = {
+        {"1", kOneStopBit}, {"1.5", kOne5StopBits}, {"2", kTwoStopBits}};
+
+    const auto fail = [&] {
+        info.m_errors.push_back("--format: \"" + std::string(value) +
+                                "\" is not a frame format such as 8N1");
+    };
+    if (value.size() < 3 || value[0] < '5' || value[0] > '8')
+        return fail();
+    const char letter = static_cast<char>(value[1] & ~0x20);
+    const CParity* parity = nullptr;
+    for (const CParity& entry : kParities)
+        if (entry.m_letter == letter)
+            parity = &entry;
+    const CStopBits* stopBits = nullptr;
+    for (const CStopBits& entry : kStopBits)
+        if (entry.m_text == value.substr(2))
+            stopBits = &entry;
+    if (!parity || !stopBits)
+        return fail();
+    info.m_startOptions.m_dataBits = static_cast<unsigned>(value[0] - '0');
+    info.m_startOptions.m_parity = parity->m_parity;
+    info.m_startOptions.m_stopBits = stopBits->m_stopBits;
 }
 
 void CTermCommandLineInfo::ParseFrameworkParam(std::string_view param, bool isSwitch)

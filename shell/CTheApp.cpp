@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,10 +48,22 @@ constexpr int kAppTimerIntervalMs = 2000;
 constexpr std::string_view kSettingsSection = "Settings";
 constexpr std::string_view kViewTypeEntry = "ViewType";
 
-constexpr const char* kUsage = "Usage: kob3 [-project=NAME] [FILE.kob]\n"
-                               "  -project=NAME  use the settings file Kob3_NAME.ini\n"
-                               "  --help         show this text\n"
-                               "  --version      show the program's version\n";
+constexpr const char* kUsage =
+    "Usage: kob3 [-project=NAME] [FILE.kob]\n"
+    "       kob3 [-project=NAME] [--port NAME] [--baud RATE] [--format 8N1]\n"
+    "            [--capture FILE | --capture-text FILE]\n"
+    "  -project=NAME        use the settings file Kob3_NAME.ini\n"
+    "  --port NAME          open the first terminal on this port: a kernel name (ttyUSB0),\n"
+    "                       COMn, a path or a network name (tcp://HOST:PORT)\n"
+    "  --baud RATE          with this baud rate\n"
+    "  --format 8N1         with this frame format: data bits 5-8, parity N O E M S,\n"
+    "                       stop bits 1, 1.5 or 2\n"
+    "  --capture FILE       write the received bytes to FILE as they come\n"
+    "  --capture-text FILE  write both directions to FILE as time-stamped text lines\n"
+    "  --help               show this text\n"
+    "  --version            show the program's version\n";
+// The exit code of a command line that asks for something impossible.
+constexpr int kUsageExitCode = 2;
 
 void PrintVersion()
 {
@@ -118,6 +131,8 @@ bool CTheApp::InitInstance(const QStringList& arguments)
         m_startExitCode = 0;
         return false;
     }
+    if (!CheckStartOptions())
+        return false;
     if (!CTermCommandLineInfo::IsUsableProjectName(m_cmdInfo.m_project)) {
         // The name was to become part of a file name: its bytes are the file system's.
         CMessageBox::ShowId(kProjectNameUnfit, {CMessageArgument::Path(m_cmdInfo.m_project)},
@@ -136,7 +151,7 @@ bool CTheApp::StartUp()
     // The terminal comes first: it takes a file that both kinds accept.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         kTermResource, [] { return std::make_unique<CTermDoc>(); }, [] { return new CTermWnd; },
-        [] { return new CTermView; }));
+        [this] { return MakeTermView(); }));
     // Spy window: it sends no strings, so its document keeps the stored ones as they are.
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         kSpyResource,
@@ -183,10 +198,38 @@ bool CTheApp::StartUp()
         m_viewType = storedType;
         m_mainFrame->SetSpyMode(m_viewType == kViewSpy);
     } else {
-        SwitchViewType(storedType);
+        // Start options ask for a terminal, whatever the stored type.
+        SwitchViewType(m_pendingStart.IsEmpty() ? storedType : kViewTerminal);
     }
     ReportStartupMoment("first-window");
     return true;
+}
+
+bool CTheApp::CheckStartOptions()
+{
+    for (const std::string& word : m_cmdInfo.m_unknownSwitches)
+        std::fprintf(stderr, "kob3: unknown option -%s is ignored\n", word.c_str());
+    std::vector<std::string> errors = m_cmdInfo.m_errors;
+    if (m_cmdInfo.m_shellCommand == CTermCommandLineInfo::EShellCommand::FileOpen &&
+        !m_cmdInfo.m_startOptions.IsEmpty())
+        errors.emplace_back("a log file opens off line: it takes no --port, --baud, --format "
+                            "or capture");
+    for (const std::string& error : errors)
+        std::fprintf(stderr, "kob3: %s\n", error.c_str());
+    if (!errors.empty()) {
+        std::fputs("Try 'kob3 --help'.\n", stderr);
+        m_startExitCode = kUsageExitCode;
+        return false;
+    }
+    m_pendingStart = m_cmdInfo.m_startOptions;
+    return true;
+}
+
+CTermView* CTheApp::MakeTermView()
+{
+    auto* view = new CTermView;
+    view->SetStartOptions(std::exchange(m_pendingStart, {}));
+    return view;
 }
 
 CMultiDocTemplate* CTheApp::FindTemplate(unsigned resourceId)

@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class CShutdownSignals;
+class CTermView;
 
 class CTheApp : public CWinApp {
 public:
@@ -48,6 +49,9 @@ public:
 private:
     bool StartUp();
     CMultiDocTemplate* FindTemplate(unsigned resourceId);
+    // The start options: checked and reported before the start, handed to the first terminal.
+    bool CheckStartOptions();
+    CTermView* MakeTermView();
     bool IsDocumentOpen(const CDocument* document);
 
     // String groups take the port names from the process's port list while the application lives.
@@ -57,4 +61,6 @@ private:
     CTermCommandLineInfo m_cmdInfo;
     int m_viewType = kViewTerminal;
     int m_startExitCode = 1;
+    // The start options until the first terminal takes them.
+    CTermStartOptions m_pendingStart;
 };

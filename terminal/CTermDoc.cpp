@@ -7,6 +7,7 @@
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CWaitCursor.h"
 #include "platform/framework/CWinApp.h"
+#include "platform/framework/ResourceTexts.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "strings/gui/CCommandCenter.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -129,7 +131,9 @@ bool CTermDoc::Append(const unsigned char* bytes, int length, TermUnit direction
         return false;
     const std::size_t count = ResolveLength(bytes, length);
     (direction == DIR_RX ? m_rxBytes : m_txBytes).fetch_add(count, std::memory_order_relaxed);
-    return bag->AddBytes(bytes, static_cast<std::uint32_t>(count), direction);
+    return m_capture.Record(bytes, count, direction, [&] {
+        return bag->AddBytes(bytes, static_cast<std::uint32_t>(count), direction);
+    });
 }
 
 void CTermDoc::RecordTx(const unsigned char* bytes, int length, CView* sender)
@@ -221,8 +225,28 @@ CTermDataBag::CUnitMark CTermDoc::GetUnitMark() const
 
 void CTermDoc::OnAppTimer()
 {
+    ReportCaptureFailure();
     if (m_bRefreshPending.exchange(false, std::memory_order_acq_rel))
         UpdateAllViews(nullptr, kHintDataChanged);
+}
+
+std::string CTermDoc::CaptureCauseText(int error)
+{
+    // An overflow, or a stop that gave up on a file that took its data too slowly.
+    if (error == 0 || error == ECANCELED)
+        return std::string(LoadResourceString(ResourceIds::kCaptureTooSlow));
+    if (error == ENXIO)
+        return std::string(LoadResourceString(ResourceIds::kCaptureNoReader));
+    return CauseText(error);
+}
+
+void CTermDoc::ReportCaptureFailure()
+{
+    CCaptureFailure failure;
+    if (m_capture.TakeFailure(failure))
+        CMessageBox::ShowId(ResourceIds::kCaptureStopped,
+                            {failure.path, CaptureCauseText(failure.error)},
+                            CMessageBox::kIconError);
 }
 
 void CTermDoc::DeleteContents()
@@ -305,6 +329,7 @@ bool CTermDoc::DoSave(std::string_view pathName, bool replace)
 
 void CTermDoc::OnCloseDocument()
 {
+    m_capture.Stop();
     CAppTimer::Instance().RemoveTarget(this);
     CDocument::OnCloseDocument(); // may destroy this document
 }

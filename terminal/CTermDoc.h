@@ -4,11 +4,13 @@
 // the terminal's string groups and command-center strings.
 //
 // The block recorders run on a port's reader thread; everything else on the user-interface
-// thread. The data store's lock is the only lock.
+// thread. The only locks are the data store's and, while a capture runs, the capture queue's,
+// which a recorder takes first and holds while the store takes the bytes.
 
 #include "platform/framework/CDocument.h"
 #include "strings/CStringStoreCmdCenter.h"
 #include "strings/CStringStores.h"
+#include "terminal/CCaptureWriter.h"
 #include "terminal/CTermDataBag.h"
 #include "terminal/CTimeIndex.h"
 
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class CCommandCenter;
@@ -80,6 +83,17 @@ public:
     void SetCommandCenter(CCommandCenter* window);
     CCommandCenter* GetCommandCenter() const;
 
+    // Capture to a file: everything recorded from its start on also goes to the file. A
+    // capture that ends on its own is reported to the user by the periodic refresh; closing
+    // the document ends the file.
+    CCaptureWriter& GetCapture() { return m_capture; }
+    const CCaptureWriter& GetCapture() const { return m_capture; }
+    // Shows why the capture ended by itself or failed at its stop, when it did.
+    void ReportCaptureFailure();
+    // The cause of a capture's failure for a report: the file did not keep up, nobody reads
+    // the FIFO, or the errno value's text.
+    static std::string CaptureCauseText(int error);
+
     // Document steps
     void DeleteContents() override;
     // An empty store; the document joins the open documents that the application timer ticks.
@@ -118,4 +132,6 @@ private:
     std::atomic<bool> m_bRefreshPending{false};
     std::atomic<std::uint64_t> m_rxBytes{0};
     std::atomic<std::uint64_t> m_txBytes{0};
+    // Capture to a file. Declared last, so that it ends its file before the rest goes.
+    CCaptureWriter m_capture;
 };

@@ -252,7 +252,10 @@ void CTermView::Create()
     const auto* document = dynamic_cast<const CTermDoc*>(GetDocument());
     if (!document || !document->IsLoadedFromFile())
         OnClearWindow();
-    m_bConfigured = IsOffline() || m_pPortMan->OpenCurrent();
+    if (m_startOptions.IsEmpty())
+        m_bConfigured = IsOffline() || m_pPortMan->OpenCurrent();
+    else
+        ApplyStartOptions();
 }
 
 void CTermView::OnInitialUpdate()
@@ -267,6 +270,9 @@ void CTermView::OnInitialUpdate()
         m_pPortMan->GoOffline();
     }
     m_pPortMan->StartReading(&m_dataCallback, kReadChunk);
+    if (!m_startOptions.m_capturePath.empty())
+        m_captureCommand.Start(m_startOptions.m_capturePath, m_startOptions.m_captureFormat);
+    m_startOptions = {};
     if (!m_bConfigured && !IsOffline())
         PostMainWindowMessage(kWmCommand, kCmdPortOptions);
     m_pStrings->OnInitialUpdate();
@@ -598,6 +604,43 @@ void CTermView::OnPortEvent(std::uint32_t eventWord, std::uint32_t value)
             m_bConfigured = true;
     }
     PostMainWindowMessage(kWmKickIdle, 0);
+}
+
+// ---- start options
+
+void CTermView::ApplyStartOptions()
+{
+    const CTermStartOptions& options = m_startOptions;
+    {
+        CPortMan::CFieldsLock lock(*m_pPortMan);
+        if (options.m_baudRate != 0)
+            m_pPortMan->m_dcb.baudRate = options.m_baudRate;
+        if (options.m_dataBits != 0) {
+            m_pPortMan->m_dcb.byteSize = static_cast<std::uint8_t>(options.m_dataBits);
+            m_pPortMan->m_dcb.parity = static_cast<std::uint8_t>(options.m_parity);
+            m_pPortMan->m_dcb.stopBits = static_cast<std::uint8_t>(options.m_stopBits);
+        }
+    }
+    m_pPortMan->PublishParameters();
+    if (options.m_portName.empty() && IsOffline()) {
+        m_bConfigured = true;
+        return;
+    }
+    if (!options.m_portName.empty())
+        PrepareConnect(options.m_portName);
+    m_bConfigured = options.m_portName.empty() ? m_pPortMan->OpenCurrent()
+                                               : m_pPortMan->OpenByName(options.m_portName);
+    // The usual question; the port was named from outside, so no port dialog follows: without
+    // a retry the terminal waits off line.
+    while (!m_bConfigured) {
+        if (CMessageBox::Show(m_pPortMan->OpenFailureText(),
+                              CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
+            CMessageBox::kIdYes) {
+            m_pPortMan->GoOffline();
+            return;
+        }
+        m_bConfigured = m_pPortMan->OpenCurrent();
+    }
 }
 
 // ---- panes

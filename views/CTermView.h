@@ -11,6 +11,7 @@
 #include "portlib/PortEvents.h"
 #include "portlib/TSpecificPortFunctor2.h"
 #include "views/CBreakSender.h"
+#include "views/CCaptureCommand.h"
 #include "views/CFileTransmitter.h"
 #include "views/CHostEchoSettings.h"
 #include "views/HostEchoPacking.h"
@@ -18,6 +19,7 @@
 #include "views/CTermSearch.h"
 #include "views/CTimeColumn.h"
 #include "views/CTrafficCounter.h"
+#include "views/CTermStartOptions.h"
 
 #include <array>
 #include <atomic>
@@ -81,6 +83,12 @@ public:
     // The file transfers, started on the given file without asking.
     bool TransmitFileBinary(const std::string& path);
     bool TransmitFileTranslated(const std::string& path);
+
+    // Capture to a file and the command line's start options: options set before the
+    // initial update replace the stored port and line parameters, a port that does not open
+    // is reported and leaves the terminal off line, and the capture starts once the port reads.
+    void SetStartOptions(const CTermStartOptions& options) { m_startOptions = options; }
+    CCaptureCommand& GetCaptureCommand() { return m_captureCommand; }
 
     // Prepared strings: the escapes translated, then transmitted; false when the text does not
     // translate or the write failed.
@@ -176,6 +184,11 @@ private:
     std::string m_transmitFileName;
     std::string m_lastTitle;
     CFileTransmitter m_transmitter;
+    // Capture to a file and the start options.
+    void ApplyStartOptions();
+    CTermStartOptions m_startOptions;
+    CCaptureCommand m_captureCommand{*this};
+
     // The string bar's commands and the command center.
     std::unique_ptr<CStringCommands> m_pStrings;
 
