@@ -45,6 +45,7 @@ public:
     void Cancel();
 
     bool IsRunning() const { return m_bRunning; }
+    ETransferProtocol Protocol() const { return m_protocol; }
     bool Succeeded() const { return m_bSucceeded; }
     const CTransferProgress& Progress() const { return m_progress; }
     // Why a start failed, or how the transfer ended (exit status and the program's last

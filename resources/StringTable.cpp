@@ -20,6 +20,7 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/CommandStrings.inc"
 #include "resources/strings/ViewStrings.inc"
 #include "resources/strings/DialogStrings.inc"
+#include "resources/strings/TransferStrings.inc"
 };
 
 constexpr bool HasNoIdTwice()

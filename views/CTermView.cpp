@@ -90,6 +90,16 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     // Made once the window exists: its notification thread may post to it at once.
     m_pPortMan = MakePortMan(this, portList, deviceSource);
     m_pPortMan->SetEventMask(kEventMask);
+    // File transfers through lrzsz.
+    m_pTransfers = std::make_unique<CTransferCommands>(
+        *m_pPortMan, this, [this] { return !IsOffline() && !m_transmitter.IsRunning(); },
+        [this](const std::string& line) {
+            const std::string text = line + "\r\n";
+            if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
+                document->RecordTx(reinterpret_cast<const unsigned char*>(text.data()),
+                                   static_cast<int>(text.size()));
+        });
+    m_pTransfers->Map(*this);
     LoadSettings();
     MapCommands();
     MapPanes();
@@ -99,6 +109,8 @@ CTermView::~CTermView()
 {
     m_transmitter.Stop();
     SaveSettings();
+    // The port goes back before the manager ends; the reader still watches for auto-start.
+    m_pTransfers->Cancel();
     // First, while everything the reader thread uses is still there.
     m_pPortMan.reset();
 }
@@ -110,6 +122,7 @@ void CTermView::LoadSettings()
     m_bEcho = settings.GetInt(kSection, "EchoMode", 1) != 0;
     SetHostEchoOn(settings.GetInt(kSection, "HostEchoMode", 0) != 0);
     m_transmitFileName = settings.GetString(kSection, "SendFilename", "");
+    m_pTransfers->LoadSettings(kSection);
 }
 
 void CTermView::SaveSettings() const
@@ -119,6 +132,7 @@ void CTermView::SaveSettings() const
     settings.WriteInt(kSection, "EchoMode", m_bEcho ? 1 : 0);
     settings.WriteInt(kSection, "HostEchoMode", IsHostEchoOn() ? 1 : 0);
     settings.WriteString(kSection, "SendFilename", m_transmitFileName);
+    m_pTransfers->SaveSettings(kSection);
 }
 
 void CTermView::MapCommands()
@@ -136,7 +150,7 @@ void CTermView::MapCommands()
     MapCommand(kCmdTransmitFileBinary, [this] { OnTransmitFile(false); });
     MapCommand(kCmdTransmitFileTranslated, [this] { OnTransmitFile(true); });
     const auto updateTransmit = [this](CCmdUI& ui) {
-        ui.Enable(!IsOffline() && !m_transmitter.IsRunning());
+        ui.Enable(!IsOffline() && !m_transmitter.IsRunning() && !m_pTransfers->IsRunning());
     };
     MapUpdate(kCmdTransmitFileBinary, updateTransmit);
     MapUpdate(kCmdTransmitFileTranslated, updateTransmit);
@@ -287,6 +301,7 @@ void CTermView::PostEvent(unsigned message, std::uint32_t eventWord, std::uint32
 bool CTermView::OnPortData(const unsigned char* bytes, unsigned count)
 {
     OnRxData(bytes, static_cast<int>(count));
+    m_pTransfers->WatchReceived(bytes, count);
     if (IsHostEchoOn())
         EchoBlock(bytes, count);
     return false;
@@ -336,6 +351,9 @@ bool CTermView::TransmitBytes(const unsigned char* bytes, int count)
 {
     if (count <= 0)
         return true;
+    // The port belongs to the transfer's program meanwhile.
+    if (m_pTransfers->IsRunning())
+        return false;
     if (m_bEcho)
         if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
             document->RecordTx(bytes, count);
@@ -344,7 +362,7 @@ bool CTermView::TransmitBytes(const unsigned char* bytes, int count)
 
 void CTermView::SendTyped(unsigned char byte)
 {
-    if (IsOffline())
+    if (IsOffline() || m_pTransfers->IsRunning())
         return;
     if (m_bEcho)
         if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
@@ -476,6 +494,7 @@ void CTermView::ConnectTo(const std::string& name)
 void CTermView::TakeOffline()
 {
     m_transmitter.Stop();
+    m_pTransfers->Cancel();
     m_pPortMan->GoOffline();
     viewport()->update();
 }

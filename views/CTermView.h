@@ -12,6 +12,7 @@
 #include "portlib/TSpecificPortFunctor2.h"
 #include "views/CFileTransmitter.h"
 #include "views/CHostEchoSettings.h"
+#include "views/CTransferCommands.h"
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
 
@@ -68,6 +69,8 @@ public:
     void SetHostEcho(const CHostEchoSettings& echo);
     const std::string& GetTransmitFileName() const { return m_transmitFileName; }
     const CFileTransmitter& GetTransmitter() const { return m_transmitter; }
+    // File transfers through lrzsz: the Transfer menu.
+    CTransferCommands& GetTransfers() const { return *m_pTransfers; }
     // The data callback handed to the port manager.
     CPortDataCallback& GetDataCallback() { return m_dataCallback; }
 
@@ -142,4 +145,6 @@ private:
     std::string m_transmitFileName;
     std::string m_lastTitle;
     CFileTransmitter m_transmitter;
+    // File transfers through lrzsz; made after the port manager, its transfer ended before it.
+    std::unique_ptr<CTransferCommands> m_pTransfers;
 };
