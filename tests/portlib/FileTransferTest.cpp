@@ -4,6 +4,7 @@
 #include "portlib/CFileTransfer.h"
 #include "tests/portlib/CPortManFixture.h"
 #include "tests/support/CPeerSocketLink.h"
+#include "tests/support/CTcpTestPeer.h"
 
 #include <chrono>
 #include <csignal>
@@ -302,6 +303,45 @@ TEST_F(FileTransferTest, DISABLED_APeerThatDiesGivesAClearMessage)
     EXPECT_FALSE(send.Succeeded());
     EXPECT_EQ(send.Message().rfind("The transfer failed (sz exit status", 0), 0u) << send.Message();
     EXPECT_TRUE(TerminalWorks("after the peer died"));
+}
+
+// A network port has no descriptor to lend: a relay carries the bytes, both ways, and the
+// reader has the port back afterwards.
+TEST_F(FileTransferTest, ANetworkPortIsRelayed)
+{
+    CTcpTestPeer server;
+    CRecordingReceiver receiver;
+    const std::unique_ptr<CPortMan> portMan = MakeManager(true, &receiver);
+    ASSERT_TRUE(portMan->OpenPort(server.Name("tcp"), nullptr, 4096));
+    ASSERT_TRUE(server.Accept());
+    const std::string firmware = RandomBytes(300000, 4);
+    WriteFile(m_sendDir / "firmware.bin", firmware);
+
+    // The device's program talks on the accepted connection itself.
+    CFileTransfer send(*portMan);
+    CChildProcess device;
+    ASSERT_TRUE(device.Start({"rz"}, server.ConnectionFd(), m_receiveDir.string()));
+    ASSERT_TRUE(send.StartSend(ETransferProtocol::Zmodem, {(m_sendDir / "firmware.bin").string()}));
+    EXPECT_TRUE(send.IsRelayed());
+    ASSERT_TRUE(RunBoth(send, device, EPeerEnd::AfterSuccess));
+    EXPECT_TRUE(send.Succeeded()) << send.Message();
+    EXPECT_EQ(ReadFile(m_receiveDir / "firmware.bin"), firmware);
+
+    const fs::path back = fs::path(m_folder.Path()) / "back";
+    fs::create_directories(back);
+    CFileTransfer receive(*portMan);
+    CChildProcess sender;
+    ASSERT_TRUE(sender.Start({"sz", "firmware.bin"}, server.ConnectionFd(), m_sendDir.string()));
+    ASSERT_TRUE(receive.StartReceive(ETransferProtocol::Zmodem, back.string()));
+    ASSERT_TRUE(RunBoth(receive, sender));
+    EXPECT_TRUE(receive.Succeeded()) << receive.Message();
+    EXPECT_EQ(ReadFile(back / "firmware.bin"), firmware);
+
+    EXPECT_FALSE(portMan->IsHandedOver());
+    receiver.Clear();
+    ASSERT_TRUE(server.Send("back on line"));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return receiver.WaitData(0, 0).find("back on line") != std::string::npos; }));
 }
 
 TEST_F(FileTransferTest, TransfersThatCannotRunAreRefusedWithTheReason)
