@@ -344,6 +344,25 @@ TEST_F(FileTransferTest, ANetworkPortIsRelayed)
         [&] { return receiver.WaitData(0, 0).find("back on line") != std::string::npos; }));
 }
 
+// The device goes away in the middle: the program ends, the terminal goes off line as usual.
+TEST_F(FileTransferTest, AnUnpluggedPortEndsTheTransferAndGoesOffLine)
+{
+    WriteFile(m_sendDir / "big.bin", RandomBytes(1 << 20, 8));
+    CFileTransfer send(*m_pPortMan);
+    // Nobody answers: the sender waits for its receiver when the device goes.
+    ASSERT_TRUE(send.StartSend(ETransferProtocol::Zmodem, {(m_sendDir / "big.bin").string()}));
+    EXPECT_FALSE(send.Poll(100));
+    m_pPort->Unplug();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!send.Poll(10) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_FALSE(send.IsRunning());
+    EXPECT_FALSE(send.Succeeded());
+    EXPECT_EQ(send.Message().rfind("The transfer failed (sz exit status", 0), 0u) << send.Message();
+    EXPECT_FALSE(m_pPortMan->IsHandedOver());
+    EXPECT_TRUE(WaitState(*m_pPortMan, PS_OFFLINE)) << m_pPortMan->GetState();
+}
+
 TEST_F(FileTransferTest, TransfersThatCannotRunAreRefusedWithTheReason)
 {
     WriteFile(m_sendDir / "f.bin", "x");

@@ -209,6 +209,29 @@ TEST_F(TransferCommandsTest, ZmodemAutoStartOffersToReceiveOnlyWhenSwitchedOn)
     EXPECT_FALSE(Transfers().IsRunning());
 }
 
+TEST_F(TransferCommandsTest, AnAcceptedZmodemOfferReceivesTheFiles)
+{
+    OpenViews();
+    m_view->OnCmdMsg(ResourceIds::kCmdTransferZmodemAutoStart, ECmdMsg::Command, nullptr);
+    CBoxAnswers answers({CMessageBox::kIdYes});
+    CModalScript script;
+    script.Then([&](QWidget* widget) {
+        auto* dialog = qobject_cast<CTransferDlg*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Controls().protocol->currentText(), "ZMODEM");
+        dialog->Controls().folder->setText(QString::fromStdString(m_receiveDir.string()));
+        dialog->Controls().okButton->click();
+    });
+    // The device's sender starts; the terminal sees its start and offers to receive.
+    ASSERT_TRUE(StartPeer({"sz", "firmware.bin"}, m_sendDir));
+    ASSERT_TRUE(WaitUntil([&] { return Transfers().IsRunning(); }));
+    ASSERT_TRUE(WaitTransferOver());
+    EXPECT_TRUE(Transfers().Transfer()->Succeeded()) << Transfers().Transfer()->Message();
+    EXPECT_EQ(ReadFile(m_receiveDir / "firmware.bin"), m_firmware);
+    EXPECT_EQ(answers.Asked().size(), 1u);
+    ExpectTerminalWorks();
+}
+
 TEST_F(TransferCommandsTest, TheDialogAsksForAFolderAndForXmodemAName)
 {
     struct CCase {
