@@ -465,6 +465,8 @@ void CTermView::OnClearWindow()
 
 void CTermView::PrepareConnect(const std::string& statusText)
 {
+    // A transfer's program must not keep a port that is opened again.
+    m_pTransfers->Cancel();
     if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
         document->GetStringStores().SelectByPort(statusText);
     const CPortManSnapshot snapshot = m_pPortMan->GetSnapshot();

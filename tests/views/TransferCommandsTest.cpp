@@ -174,7 +174,10 @@ TEST_F(TransferCommandsTest, ASecondTransferOrOneOffLineIsRefusedWithTheReason)
     const std::string file = (m_sendDir / "firmware.bin").string();
     ASSERT_TRUE(Transfers().StartSend(ETransferProtocol::Zmodem, {file}));
     EXPECT_FALSE(Transfers().StartReceive(ETransferProtocol::Ymodem, m_receiveDir.string()));
-    Transfers().Cancel();
+    // Opening the port again ends the transfer first.
+    m_view->OnCmdMsg(ResourceIds::kCmdReconnect, ECmdMsg::Command, nullptr);
+    EXPECT_FALSE(Transfers().IsRunning());
+    EXPECT_FALSE(m_view->IsOffline());
     m_view->OnCmdMsg(ResourceIds::kCmdOfflineMode, ECmdMsg::Command, nullptr);
     EXPECT_FALSE(Transfers().StartSend(ETransferProtocol::Zmodem, {file}));
     ASSERT_EQ(answers.Asked().size(), 2u);
