@@ -142,10 +142,16 @@ bool CFileTransfer::Start(ETransferProtocol protocol, bool sending, std::vector<
         return false;
     }
     int fd = -1;
+    m_pRelay.reset();
     if (!m_portMan.BeginHandOver(&fd)) {
-        m_message = "The port is off line or cannot be lent to a transfer: open a serial port "
-                    "first.";
-        return false;
+        // No descriptor to lend (HID, bulk, network): a relay carries the bytes.
+        m_pRelay = std::make_unique<CTransferRelay>(m_portMan);
+        if (!m_pRelay->Start()) {
+            m_pRelay.reset();
+            m_message = "The port is off line: open the port first.";
+            return false;
+        }
+        fd = m_pRelay->ProgramFd();
     }
     m_protocol = protocol;
     m_bSending = sending;
@@ -154,8 +160,12 @@ bool CFileTransfer::Start(ETransferProtocol protocol, bool sending, std::vector<
     m_receivedPaths.clear();
     m_bSucceeded = false;
     m_bCancelled = false;
-    if (!m_child.Start(argv, fd, workingDir)) {
+    const bool started = m_child.Start(argv, fd, workingDir);
+    if (m_pRelay)
+        m_pRelay->CloseProgramFd();
+    if (!started) {
         m_portMan.EndHandOver();
+        m_pRelay.reset();
         m_message = "Could not start " + argv[0] + ": " +
                     std::generic_category().message(m_child.LastError()) + ".";
         return false;
@@ -204,7 +214,10 @@ void CFileTransfer::Finish()
     m_progress.Finish();
     m_bRunning = false;
     m_portFd = -1;
+    if (m_pRelay)
+        m_pRelay->Drain();
     m_portMan.EndHandOver();
+    m_pRelay.reset();
     if (m_bCancelled)
         SendCancelSequence();
 

@@ -1,12 +1,15 @@
 #pragma once
 // One XMODEM, YMODEM or ZMODEM transfer on a terminal's port, done by the lrzsz programs: the
-// manager lends them the open port, their standard error tells the progress, and the port
-// goes back to the reader when they end. Driven by Poll from the owner's thread.
+// manager lends them the open port (a serial or pty port directly, any other through a relay),
+// their standard error tells the progress, and the port goes back to the reader when they
+// end. Driven by Poll from the owner's thread.
 
 #include "platform/sys/CChildProcess.h"
 #include "portlib/CTransferProgress.h"
+#include "portlib/CTransferRelay.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,9 @@ public:
     void Cancel();
 
     bool IsRunning() const { return m_bRunning; }
+    // Whether the bytes go through a relay (the port has no descriptor to lend).
+    bool IsRelayed() const { return m_pRelay != nullptr; }
+    ETransferProtocol Protocol() const { return m_protocol; }
     bool Succeeded() const { return m_bSucceeded; }
     const CTransferProgress& Progress() const { return m_progress; }
     // Why a start failed, or how the transfer ended (exit status and the program's last
@@ -71,6 +77,8 @@ private:
 
     CPortMan& m_portMan;
     CChildProcess m_child;
+    // For a port without a descriptor to lend, while the transfer runs.
+    std::unique_ptr<CTransferRelay> m_pRelay;
     CTransferProgress m_progress;
     ETransferProtocol m_protocol = ETransferProtocol::Zmodem;
     bool m_bSending = false;

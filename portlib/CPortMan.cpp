@@ -424,12 +424,27 @@ bool CPortMan::BeginHandOver(int* pFd)
     return true;
 }
 
+bool CPortMan::BeginRelay(CPortDataCallback* pRelay)
+{
+    CPortManLock::CGuard guard(m_lock);
+    if (!pRelay || m_bHandedOver || IsOffline(m_state) || !m_pPort || !m_pPort->IsOpen())
+        return false;
+    m_pPort->StopReader(false);
+    m_pPort->StartReading(pRelay, m_readChunk, m_pEventCallback, m_eventMask);
+    m_bHandedOver = true;
+    m_bRelaying = true;
+    return true;
+}
+
 void CPortMan::EndHandOver()
 {
     CPortManLock::CGuard guard(m_lock);
     if (!m_bHandedOver)
         return;
     m_bHandedOver = false;
+    if (m_bRelaying && m_pPort)
+        m_pPort->StopReader(false);
+    m_bRelaying = false;
     if (!m_pPort || !m_pPort->IsOpen() || IsOffline(m_state))
         return;
     if (const int fd = m_pPort->GetHandOverFd(); fd >= 0)

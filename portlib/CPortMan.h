@@ -141,6 +141,10 @@ public:
     // Takes the port back: its blocking mode as before, the reader started again with the
     // current callbacks; a device that went away meanwhile is then seen as a hang-up.
     void EndHandOver();
+    // For a port without a descriptor to lend (HID, bulk, network): the reader goes on but
+    // hands what it receives to pRelay until EndHandOver; writes still reach the port. False
+    // off line or while the port is lent already.
+    bool BeginRelay(CPortDataCallback* pRelay);
     bool IsHandedOver() const;
     // Null selects the own callback when there is a receiver and a message; the callback in force.
     CPortDataCallback* SetDataCallback(CPortDataCallback* pCallback);
@@ -260,6 +264,8 @@ private:
     // The port is lent to another program; the reader stays stopped meanwhile.
     bool m_bHandedOver = false;
     bool m_bHandOverWasNonBlocking = false;
+    // The hand-over is a relay: the reader runs with the relay's callback.
+    bool m_bRelaying = false;
     std::uint32_t m_eventMask = 0;
     CPortEventCallback* m_pEventCallback = nullptr;
     CPortDataCallback* m_pDataCallback = nullptr;

@@ -159,10 +159,17 @@ constexpr CItem kHelpTerm[] = {
     kSeparatorItem,
     {kCmdAppAbout, "&About..."},
 };
+// File transfers through lrzsz.
+constexpr CItem kTransferTerm[] = {
+    {kCmdTransferSendFile, "&Send File..."},
+    {kCmdTransferReceiveFiles, "&Receive Files..."},
+    kSeparatorItem,
+    {kCmdTransferZmodemAutoStart, "ZMODEM &Auto-Start"},
+};
 constexpr CItem kMenuTerm[] = {
     {0, "&File", kFileTerm},       {0, "&Edit", kEditTerm},      {0, "&View", kViewTerm},
-    {0, "&Options", kOptionsTerm}, {0, "Strings", kStringsTerm}, {0, "&Window", kWindowTerm},
-    {0, "&Help", kHelpTerm},
+    {0, "&Options", kOptionsTerm}, {0, "Strings", kStringsTerm}, {0, "&Transfer", kTransferTerm},
+    {0, "&Window", kWindowTerm},   {0, "&Help", kHelpTerm},
 };
 
 constexpr CItem kFileSpy[] = {

@@ -362,4 +362,24 @@ inline constexpr unsigned kFindNext = 34124;
 inline constexpr unsigned kFindPrevious = 34125;
 inline constexpr unsigned kFindClose = 34126;
 
+// File transfers through lrzsz: the Transfer menu, its dialogs and reports.
+inline constexpr unsigned kCmdTransferSendFile = 34200;
+inline constexpr unsigned kCmdTransferReceiveFiles = 34201;
+inline constexpr unsigned kCmdTransferZmodemAutoStart = 34202;
+inline constexpr unsigned kTransferDlg = 34210;
+inline constexpr unsigned kTransferProtocol = 34211;
+inline constexpr unsigned kTransferFolder = 34212;
+inline constexpr unsigned kTransferBrowse = 34213;
+inline constexpr unsigned kTransferXmodemName = 34214;
+inline constexpr unsigned kTransferProgressDlg = 34220;
+inline constexpr unsigned kProgressFile = 34221;
+inline constexpr unsigned kProgressBytes = 34222;
+inline constexpr unsigned kProgressRate = 34223;
+inline constexpr unsigned kProgressBar = 34224;
+inline constexpr unsigned kProgressStatus = 34225;
+inline constexpr unsigned kProgressCancel = 34226;
+inline constexpr unsigned kTransferNotStarted = 34250;
+inline constexpr unsigned kTransferZmodemOffer = 34251;
+inline constexpr unsigned kTransferPadding = 34252;
+
 } // namespace ResourceIds

@@ -24,6 +24,8 @@ constexpr CEntry kEntries[] = {
 #include "resources/strings/TermExtrasStrings.inc"
 // Capture to a file.
 #include "resources/strings/CaptureStrings.inc"
+// File transfers through lrzsz.
+#include "resources/strings/TransferStrings.inc"
 };
 
 constexpr bool HasNoIdTwice()

@@ -90,6 +90,16 @@ CTermView::CTermView(CPortList* portList, CDeviceSource* deviceSource, QWidget* 
     m_pPortMan = MakePortMan(this, portList, deviceSource);
     m_pPortMan->SetEventMask(kEventMask);
     m_pBreakSender = std::make_unique<CBreakSender>(*m_pPortMan);
+    // File transfers through lrzsz.
+    m_pTransfers = std::make_unique<CTransferCommands>(
+        *m_pPortMan, this, [this] { return !IsOffline() && !m_transmitter.IsRunning(); },
+        [this](const std::string& line) {
+            const std::string text = line + "\r\n";
+            if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
+                document->RecordTx(reinterpret_cast<const unsigned char*>(text.data()),
+                                   static_cast<int>(text.size()));
+        });
+    m_pTransfers->Map(*this);
     LoadSettings();
     MapCommands();
     MapPanes();
@@ -103,6 +113,8 @@ CTermView::~CTermView()
     m_transmitter.Stop();
     m_pStrings->OnViewDestroyed();
     SaveSettings();
+    // The port goes back before the manager ends; the reader still watches for auto-start.
+    m_pTransfers->Cancel();
     // A break that runs ends on the port.
     m_pBreakSender.reset();
     m_pTimeColumn.reset();
@@ -118,6 +130,7 @@ void CTermView::LoadSettings()
     SetHostEchoOn(settings.GetInt(kSection, "HostEchoMode", 0) != 0);
     m_transmitFileName = settings.GetString(kSection, "SendFilename", "");
     LoadExtrasSettings();
+    m_pTransfers->LoadSettings(kSection);
 }
 
 void CTermView::SaveSettings() const
@@ -128,6 +141,7 @@ void CTermView::SaveSettings() const
     settings.WriteInt(kSection, "HostEchoMode", IsHostEchoOn() ? 1 : 0);
     settings.WriteString(kSection, "SendFilename", m_transmitFileName);
     SaveExtrasSettings();
+    m_pTransfers->SaveSettings(kSection);
 }
 
 void CTermView::MapCommands()
@@ -145,7 +159,7 @@ void CTermView::MapCommands()
     MapCommand(kCmdTransmitFileBinary, [this] { OnTransmitFile(false); });
     MapCommand(kCmdTransmitFileTranslated, [this] { OnTransmitFile(true); });
     const auto updateTransmit = [this](CCmdUI& ui) {
-        ui.Enable(!IsOffline() && !m_transmitter.IsRunning());
+        ui.Enable(!IsOffline() && !m_transmitter.IsRunning() && !m_pTransfers->IsRunning());
     };
     MapUpdate(kCmdTransmitFileBinary, updateTransmit);
     MapUpdate(kCmdTransmitFileTranslated, updateTransmit);
@@ -298,6 +312,7 @@ void CTermView::PostEvent(unsigned message, std::uint32_t eventWord, std::uint32
 bool CTermView::OnPortData(const unsigned char* bytes, unsigned count)
 {
     OnRxData(bytes, static_cast<int>(count));
+    m_pTransfers->WatchReceived(bytes, count);
     if (IsHostEchoOn())
         EchoBlock(bytes, count);
     return false;
@@ -347,6 +362,9 @@ bool CTermView::TransmitBytes(const unsigned char* bytes, int count)
 {
     if (count <= 0)
         return true;
+    // The port belongs to the transfer's program meanwhile.
+    if (m_pTransfers->IsRunning())
+        return false;
     if (m_bEcho)
         if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
             document->RecordTx(bytes, count);
@@ -364,7 +382,7 @@ bool CTermView::SendString(const std::string& text)
 
 void CTermView::SendTyped(unsigned char byte)
 {
-    if (IsOffline())
+    if (IsOffline() || m_pTransfers->IsRunning())
         return;
     if (m_bEcho)
         if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
@@ -474,6 +492,8 @@ void CTermView::OnClearWindow()
 
 void CTermView::PrepareConnect(const std::string& statusText)
 {
+    // A transfer's program must not keep a port that is opened again.
+    m_pTransfers->Cancel();
     if (auto* document = dynamic_cast<CTermDoc*>(GetDocument()))
         document->GetStringStores().SelectByPort(statusText);
     const CPortManSnapshot snapshot = m_pPortMan->GetSnapshot();
@@ -503,6 +523,7 @@ void CTermView::ConnectTo(const std::string& name)
 void CTermView::TakeOffline()
 {
     m_transmitter.Stop();
+    m_pTransfers->Cancel();
     m_pPortMan->GoOffline();
     viewport()->update();
 }

@@ -14,6 +14,7 @@
 #include "views/CCaptureCommand.h"
 #include "views/CFileTransmitter.h"
 #include "views/CHostEchoSettings.h"
+#include "views/CTransferCommands.h"
 #include "views/HostEchoPacking.h"
 #include "views/CLineView.h"
 #include "views/CTermSearch.h"
@@ -77,6 +78,8 @@ public:
     void SetHostEcho(const CHostEchoSettings& echo);
     const std::string& GetTransmitFileName() const { return m_transmitFileName; }
     const CFileTransmitter& GetTransmitter() const { return m_transmitter; }
+    // File transfers through lrzsz: the Transfer menu.
+    CTransferCommands& GetTransfers() const { return *m_pTransfers; }
     // The data callback handed to the port manager.
     CPortDataCallback& GetDataCallback() { return m_dataCallback; }
 
@@ -215,4 +218,7 @@ private:
     // Time stamps.
     std::unique_ptr<CTimeColumn> m_pTimeColumn;
     bool m_bCopyWithTimes = false;
+
+    // File transfers through lrzsz; made after the port manager, its transfer ended before it.
+    std::unique_ptr<CTransferCommands> m_pTransfers;
 };

@@ -3,6 +3,8 @@
 #include "platform/sys/FdBlocking.h"
 #include "portlib/CFileTransfer.h"
 #include "tests/portlib/CPortManFixture.h"
+#include "tests/support/CPeerSocketLink.h"
+#include "tests/support/CTcpTestPeer.h"
 
 #include <chrono>
 #include <csignal>
@@ -38,6 +40,13 @@ std::string ReadFile(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+struct CProtocolCase {
+    ETransferProtocol protocol;
+    // The peer's programs: receiving what the terminal sends, sending to the terminal.
+    std::vector<std::string> peerReceive;
+    bool batch;
+};
+
 class FileTransferTest : public PortManFixture {
 protected:
     void SetUp() override
@@ -48,15 +57,18 @@ protected:
         m_pPortMan = MakeManager(true, &m_receiver);
         m_pPortMan->m_dcb.baudRate = 115200;
         ASSERT_TRUE(m_pPortMan->OpenPort(LinkPath("dev0"), nullptr, 4096));
-        // The far end's program wants a blocking descriptor, as the terminal's does.
-        ASSERT_TRUE(SetFdNonBlocking(Pty().MasterFd(), false));
     }
 
     CPtyPair& Pty() { return m_pPort->Pty(); }
 
-    // Runs the transfer and the peer until both ended; the peer's output left unread is
-    // drained meanwhile, so a program that ends first does not hold the other one's close.
-    bool RunBoth(CFileTransfer& transfer, CChildProcess& peer)
+    // Runs the transfer and the peer until both ended. ZMODEM's sender writes its closing
+    // "OO" and then flushes the line: a pty has nothing to drain, so the flush may take the
+    // "OO" away before the far end read it, and rz then waits 30 s for it although it has
+    // closed every file (it sends its ZFIN after that): such a peer is ended once the
+    // terminal's sender succeeded. A sender whose file the terminal refused waits long for a
+    // receiver that is gone: such a peer is ended once the terminal's side is over.
+    enum class EPeerEnd { Wait, AfterSuccess, AfterTerminal };
+    bool RunBoth(CFileTransfer& transfer, CChildProcess& peer, EPeerEnd peerEnd = EPeerEnd::Wait)
     {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kTransferMs);
@@ -64,41 +76,50 @@ protected:
             const bool transferDone = transfer.Poll(10);
             const bool peerDone = peer.Poll(0);
             m_peerError += peer.ReadError();
-            if (peerDone && !transferDone)
-                DrainMaster();
+            if (transferDone && !peerDone &&
+                (peerEnd == EPeerEnd::AfterTerminal ||
+                 (peerEnd == EPeerEnd::AfterSuccess && transfer.Succeeded())))
+                peer.Terminate();
             if (transferDone && peerDone)
                 return true;
         }
         ADD_FAILURE() << "terminal: " << transfer.Progress().LastMessage() << " file "
                       << transfer.Progress().FileName() << " bytes " << transfer.Progress().Bytes()
-                      << " peer ended " << peer.HasEnded();
+                      << " peer ended " << peer.HasEnded() << " peer said: " << m_peerError;
         return false;
     }
 
-    void DrainMaster()
-    {
-        SetFdNonBlocking(Pty().MasterFd(), true);
-        Pty().MasterRead(65536, 0);
-        SetFdNonBlocking(Pty().MasterFd(), false);
-    }
-
+    // The peer reaches the pty master through a socket pair (CPeerSocketLink.h tells why).
     bool StartPeer(CChildProcess& peer, const std::vector<std::string>& argv, const fs::path& dir)
     {
-        return peer.Start(argv, Pty().MasterFd(), dir.string());
+        m_pLink.reset();
+        m_pLink = std::make_unique<CPeerSocketLink>(Pty().MasterFd());
+        if (!m_pLink->IsValid() || !peer.Start(argv, m_pLink->PeerFd(), dir.string()))
+            return false;
+        m_pLink->ClosePeerFd();
+        return true;
     }
+
+    // The reader has the port back: bytes from the far end reach it. The peer's link goes
+    // first; bytes a killed peer left on its way may come before the text.
+    bool TerminalWorks(const std::string& text)
+    {
+        m_pLink.reset();
+        m_receiver.Clear();
+        if (!Pty().MasterWrite(text))
+            return false;
+        return WaitUntil([&] { return m_receiver.WaitData(0, 0).find(text) != std::string::npos; });
+    }
+
+    void SendAndReceiveEach(const std::vector<CProtocolCase>& cases);
+    void ReceiveBatch(ETransferProtocol protocol);
 
     std::string m_peerError;
     fs::path m_sendDir = fs::path(m_folder.Path()) / "send";
     fs::path m_receiveDir = fs::path(m_folder.Path()) / "receive";
     std::unique_ptr<CLinkedPty> m_pPort;
     std::unique_ptr<CPortMan> m_pPortMan;
-};
-
-struct CProtocolCase {
-    ETransferProtocol protocol;
-    // The peer's programs: receiving what the terminal sends, sending to the terminal.
-    std::vector<std::string> peerReceive;
-    bool batch;
+    std::unique_ptr<CPeerSocketLink> m_pLink;
 };
 
 const CProtocolCase kProtocols[] = {
@@ -116,16 +137,15 @@ std::string Padded(const std::string& bytes, ETransferProtocol protocol)
     return bytes + std::string(128 - bytes.size() % 128, '\x1a');
 }
 
-// Open: XMODEM with 128-byte blocks moves about 10 KB/s on a pty pair, too slow for 1 MiB
-// within the bound, and the end of a one-byte ZMODEM send sometimes leaves the peer waiting.
-TEST_F(FileTransferTest, DISABLED_EachProtocolSendsAndReceivesFilesByteForByte)
+// Each protocol of the cases sends a file of 1 MiB, of 1 byte and of 0 bytes each way.
+void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& cases)
 {
     const std::vector<std::pair<std::string, std::string>> files = {
         {"big.bin", RandomBytes(1 << 20, 1)}, {"one.bin", RandomBytes(1, 2)}, {"empty.bin", ""}};
     for (const auto& [name, bytes] : files)
         WriteFile(m_sendDir / name, bytes);
 
-    for (const CProtocolCase& test : kProtocols) {
+    for (const CProtocolCase& test : cases) {
         const std::string protocol = CFileTransfer::ProtocolName(test.protocol);
         for (const auto& [name, bytes] : files) {
             // XMODEM has no end-of-file mark for an empty file.
@@ -144,9 +164,12 @@ TEST_F(FileTransferTest, DISABLED_EachProtocolSendsAndReceivesFilesByteForByte)
             ASSERT_TRUE(StartPeer(peer, peerArgv, m_receiveDir));
             ASSERT_TRUE(send.StartSend(test.protocol, {(m_sendDir / name).string()}))
                 << send.Message();
-            ASSERT_TRUE(RunBoth(send, peer));
+            const bool zmodem = test.protocol == ETransferProtocol::Zmodem;
+            ASSERT_TRUE(RunBoth(send, peer, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
             EXPECT_TRUE(send.Succeeded()) << send.Message();
-            EXPECT_EQ(peer.ExitStatus(), 0);
+            if (!zmodem) {
+                EXPECT_EQ(peer.ExitStatus(), 0);
+            }
             EXPECT_EQ(ReadFile(m_receiveDir / name), Padded(bytes, test.protocol));
             ASSERT_EQ(send.Notes().size(), 1u);
             EXPECT_EQ(send.Notes()[0].rfind("Sent " + name + " by " + protocol + ", " +
@@ -163,9 +186,10 @@ TEST_F(FileTransferTest, DISABLED_EachProtocolSendsAndReceivesFilesByteForByte)
             if (test.protocol == ETransferProtocol::Xmodem1k)
                 senderArgv.emplace_back("-k");
             senderArgv.push_back(name);
+            // As at a desk: the device's sender first, then the terminal's receiver.
+            ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir));
             ASSERT_TRUE(receive.StartReceive(test.protocol, m_receiveDir.string(), name))
                 << receive.Message();
-            ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir));
             ASSERT_TRUE(RunBoth(receive, sender));
             EXPECT_TRUE(receive.Succeeded()) << receive.Message();
             EXPECT_EQ(ReadFile(m_receiveDir / name), Padded(bytes, test.protocol));
@@ -177,38 +201,50 @@ TEST_F(FileTransferTest, DISABLED_EachProtocolSendsAndReceivesFilesByteForByte)
     }
     // The reader has the port back.
     EXPECT_FALSE(m_pPortMan->IsHandedOver());
-    EXPECT_TRUE(DataFlows(Pty(), m_receiver, "after the transfers"));
+    EXPECT_TRUE(TerminalWorks("after the transfers"));
 }
 
-// Open: the end of a YMODEM batch sometimes leaves rb and sb waiting for each other.
-TEST_F(FileTransferTest, DISABLED_BatchesOfThreeFilesKeepTheirNames)
+TEST_F(FileTransferTest, ZmodemSendsAndReceivesFilesByteForByte)
+{
+    SendAndReceiveEach({kProtocols[3]});
+}
+
+// Open: on a pty pair rb and rx see NAKs and time-outs between blocks, so XMODEM moves about
+// 10 KB/s and YMODEM much less, too slow for 1 MiB within the bound.
+TEST_F(FileTransferTest, DISABLED_XmodemAndYmodemSendAndReceiveFilesByteForByte)
+{
+    SendAndReceiveEach({kProtocols[0], kProtocols[1], kProtocols[2]});
+    ReceiveBatch(ETransferProtocol::Ymodem);
+}
+
+// A batch of three files, one with a blank in its name, keeps their names.
+void FileTransferTest::ReceiveBatch(ETransferProtocol protocol)
 {
     const std::vector<std::string> names = {"a.hex", "boot loader.bin", "c.txt"};
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i)
         WriteFile(m_sendDir / names[i], RandomBytes(1000 + i * 3000, static_cast<unsigned>(i)));
-        paths.push_back((m_sendDir / names[i]).string());
-    }
-    for (ETransferProtocol protocol : {ETransferProtocol::Ymodem, ETransferProtocol::Zmodem}) {
-        SCOPED_TRACE(CFileTransfer::ProtocolName(protocol));
-        fs::remove_all(m_receiveDir);
-        fs::create_directories(m_receiveDir);
-        CFileTransfer receive(*m_pPortMan);
-        CChildProcess sender;
-        std::vector<std::string> argv = {CFileTransfer::SendProgram(protocol)};
-        argv.insert(argv.end(), names.begin(), names.end());
-        ASSERT_TRUE(receive.StartReceive(protocol, m_receiveDir.string()));
-        ASSERT_TRUE(StartPeer(sender, argv, m_sendDir));
-        ASSERT_TRUE(RunBoth(receive, sender));
-        EXPECT_TRUE(receive.Succeeded()) << receive.Message();
-        EXPECT_EQ(receive.ReceivedPaths().size(), 3u);
-        for (const std::string& name : names)
-            EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
-    }
+    SCOPED_TRACE(CFileTransfer::ProtocolName(protocol));
+    fs::remove_all(m_receiveDir);
+    fs::create_directories(m_receiveDir);
+    CFileTransfer receive(*m_pPortMan);
+    CChildProcess sender;
+    std::vector<std::string> argv = {CFileTransfer::SendProgram(protocol)};
+    argv.insert(argv.end(), names.begin(), names.end());
+    ASSERT_TRUE(StartPeer(sender, argv, m_sendDir));
+    ASSERT_TRUE(receive.StartReceive(protocol, m_receiveDir.string()));
+    ASSERT_TRUE(RunBoth(receive, sender));
+    EXPECT_TRUE(receive.Succeeded()) << receive.Message();
+    EXPECT_EQ(receive.ReceivedPaths().size(), 3u);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
 }
 
-// Open: the sender is left waiting after the receiver's refusal, so the run does not end.
-TEST_F(FileTransferTest, DISABLED_NamesLeadingOutOfTheFolderAreRefused)
+TEST_F(FileTransferTest, ZmodemBatchesOfThreeFilesKeepTheirNames)
+{
+    ReceiveBatch(ETransferProtocol::Zmodem);
+}
+
+TEST_F(FileTransferTest, NamesLeadingOutOfTheFolderAreRefused)
 {
     fs::create_directories(m_sendDir / "sub");
     WriteFile(m_sendDir / "escape.bin", "outside");
@@ -217,15 +253,15 @@ TEST_F(FileTransferTest, DISABLED_NamesLeadingOutOfTheFolderAreRefused)
         SCOPED_TRACE(name);
         CFileTransfer receive(*m_pPortMan);
         CChildProcess sender;
-        ASSERT_TRUE(receive.StartReceive(ETransferProtocol::Zmodem, m_receiveDir.string()));
         ASSERT_TRUE(StartPeer(sender, {"sz", "--full-path", name}, m_sendDir / "sub"));
-        ASSERT_TRUE(RunBoth(receive, sender));
+        ASSERT_TRUE(receive.StartReceive(ETransferProtocol::Zmodem, m_receiveDir.string()));
+        ASSERT_TRUE(RunBoth(receive, sender, EPeerEnd::AfterTerminal));
         EXPECT_FALSE(receive.Succeeded());
         EXPECT_TRUE(receive.ReceivedPaths().empty());
         EXPECT_FALSE(fs::exists(m_folder.Path() + "/escape.bin"));
         EXPECT_EQ(ReadFile(m_sendDir / "escape.bin"), "outside");
     }
-    EXPECT_TRUE(DataFlows(Pty(), m_receiver, "still working"));
+    EXPECT_TRUE(TerminalWorks("still working"));
 }
 
 TEST_F(FileTransferTest, CancelEndsTheProgramAndGivesThePortBack)
@@ -261,12 +297,70 @@ TEST_F(FileTransferTest, DISABLED_APeerThatDiesGivesAClearMessage)
     peer.Signal(SIGKILL);
     ASSERT_TRUE(peer.Poll(kWaitMs));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTransferMs);
-    while (!send.Poll(10) && std::chrono::steady_clock::now() < deadline)
-        DrainMaster();
+    while (!send.Poll(10) && std::chrono::steady_clock::now() < deadline) {
+    }
     ASSERT_FALSE(send.IsRunning());
     EXPECT_FALSE(send.Succeeded());
     EXPECT_EQ(send.Message().rfind("The transfer failed (sz exit status", 0), 0u) << send.Message();
-    EXPECT_TRUE(DataFlows(Pty(), m_receiver, "after the peer died"));
+    EXPECT_TRUE(TerminalWorks("after the peer died"));
+}
+
+// A network port has no descriptor to lend: a relay carries the bytes, both ways, and the
+// reader has the port back afterwards.
+TEST_F(FileTransferTest, ANetworkPortIsRelayed)
+{
+    CTcpTestPeer server;
+    CRecordingReceiver receiver;
+    const std::unique_ptr<CPortMan> portMan = MakeManager(true, &receiver);
+    ASSERT_TRUE(portMan->OpenPort(server.Name("tcp"), nullptr, 4096));
+    ASSERT_TRUE(server.Accept());
+    const std::string firmware = RandomBytes(300000, 4);
+    WriteFile(m_sendDir / "firmware.bin", firmware);
+
+    // The device's program talks on the accepted connection itself.
+    CFileTransfer send(*portMan);
+    CChildProcess device;
+    ASSERT_TRUE(device.Start({"rz"}, server.ConnectionFd(), m_receiveDir.string()));
+    ASSERT_TRUE(send.StartSend(ETransferProtocol::Zmodem, {(m_sendDir / "firmware.bin").string()}));
+    EXPECT_TRUE(send.IsRelayed());
+    ASSERT_TRUE(RunBoth(send, device, EPeerEnd::AfterSuccess));
+    EXPECT_TRUE(send.Succeeded()) << send.Message();
+    EXPECT_EQ(ReadFile(m_receiveDir / "firmware.bin"), firmware);
+
+    const fs::path back = fs::path(m_folder.Path()) / "back";
+    fs::create_directories(back);
+    CFileTransfer receive(*portMan);
+    CChildProcess sender;
+    ASSERT_TRUE(sender.Start({"sz", "firmware.bin"}, server.ConnectionFd(), m_sendDir.string()));
+    ASSERT_TRUE(receive.StartReceive(ETransferProtocol::Zmodem, back.string()));
+    ASSERT_TRUE(RunBoth(receive, sender));
+    EXPECT_TRUE(receive.Succeeded()) << receive.Message();
+    EXPECT_EQ(ReadFile(back / "firmware.bin"), firmware);
+
+    EXPECT_FALSE(portMan->IsHandedOver());
+    receiver.Clear();
+    ASSERT_TRUE(server.Send("back on line"));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return receiver.WaitData(0, 0).find("back on line") != std::string::npos; }));
+}
+
+// The device goes away in the middle: the program ends, the terminal goes off line as usual.
+TEST_F(FileTransferTest, AnUnpluggedPortEndsTheTransferAndGoesOffLine)
+{
+    WriteFile(m_sendDir / "big.bin", RandomBytes(1 << 20, 8));
+    CFileTransfer send(*m_pPortMan);
+    // Nobody answers: the sender waits for its receiver when the device goes.
+    ASSERT_TRUE(send.StartSend(ETransferProtocol::Zmodem, {(m_sendDir / "big.bin").string()}));
+    EXPECT_FALSE(send.Poll(100));
+    m_pPort->Unplug();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!send.Poll(10) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_FALSE(send.IsRunning());
+    EXPECT_FALSE(send.Succeeded());
+    EXPECT_EQ(send.Message().rfind("The transfer failed (sz exit status", 0), 0u) << send.Message();
+    EXPECT_FALSE(m_pPortMan->IsHandedOver());
+    EXPECT_TRUE(WaitState(*m_pPortMan, PS_OFFLINE)) << m_pPortMan->GetState();
 }
 
 TEST_F(FileTransferTest, TransfersThatCannotRunAreRefusedWithTheReason)

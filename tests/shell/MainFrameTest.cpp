@@ -49,7 +49,7 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_LT(view->mapTo(child, QPoint(0, 0)).y(), hexView->mapTo(child, QPoint(0, 0)).y());
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Kob1"));
     EXPECT_EQ(frame->GetCurrentMenuId(), kTermResource);
-    EXPECT_EQ(frame->menuBar()->actions().size(), 7);
+    EXPECT_EQ(frame->menuBar()->actions().size(), 8);
     EXPECT_EQ(frame->findChildren<QToolBar*>().size(), 3);
     EXPECT_EQ(frame->GetStatusBar()->GetCount(), 9)
         << "the prompt, seven terminal panes, the traffic";

@@ -39,6 +39,8 @@ public:
     // True when the connection was ended by the other side within timeoutMs.
     bool WaitClosedByPeer(int timeoutMs = 10000);
     void CloseConnection() { m_connection.Reset(); }
+    // The accepted connection, for a program that talks on it itself.
+    int ConnectionFd() const { return m_connection.Get(); }
     // Stops listening as well: connects are refused until Listen.
     void StopListening()
     {
