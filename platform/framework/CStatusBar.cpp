@@ -7,7 +7,12 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
+
+// The prompt pane keeps room for this many characters before the other panes shrink.
+constexpr int kPromptMinChars = 16;
 
 QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
 {
@@ -22,16 +27,45 @@ QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
     }
 }
 
+// A pane as wide as its string-table text, or as its text when that is longer; on a narrow
+// bar it gives way down to the narrower of the two rather than hide the prompts.
+class CStatusPane : public QLabel {
+public:
+    CStatusPane(QWidget* parent, int tableWidth) : QLabel(parent), m_tableWidth(tableWidth) {}
+
+    QSize sizeHint() const override
+    {
+        const QSize text = QLabel::sizeHint();
+        return {std::max(text.width(), m_tableWidth), text.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize text = QLabel::sizeHint();
+        return {std::min(text.width(), m_tableWidth), text.height()};
+    }
+
+private:
+    int m_tableWidth;
+};
+
 } // namespace
 
 CStatusBar::CStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
+    // The prompts show in a pane of their own that keeps a part of the bar, however long the
+    // other panes' texts grow; the bar's own message area would give way to them.
+    m_pPrompt = new QLabel(this);
+    m_pPrompt->setObjectName(QStringLiteral("PromptPane"));
+    m_pPrompt->setMinimumWidth(m_pPrompt->fontMetrics().averageCharWidth() * kPromptMinChars);
+    m_pPrompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Pane 0 falls back to the idle prompt whenever a prompt is taken away.
     const QString ready = ResourceText(ResourceIds::kIdleMessage);
     connect(this, &QStatusBar::messageChanged, this, [this, ready](const QString& message) {
         if (message.isEmpty())
             showMessage(ready);
+        else
+            m_pPrompt->setText(message);
     });
     showMessage(ready);
 }
@@ -40,17 +74,19 @@ void CStatusBar::SetIndicators(std::span<const unsigned> ids)
 {
     for (QLabel* pane : m_panes)
         delete pane;
+    removeWidget(m_pPrompt);
     m_paneIds.assign(ids.begin(), ids.end());
     m_panes.clear();
     m_colors.assign(ids.size(), CCmdUI::kDefaultTextColor);
     for (const unsigned id : ids) {
         if (id == 0) {
+            addPermanentWidget(m_pPrompt, 1);
+            m_pPrompt->show();
             m_panes.push_back(nullptr);
             continue;
         }
-        auto* pane = new QLabel(this);
+        auto* pane = new CStatusPane(this, fontMetrics().horizontalAdvance(ResourceText(id)) + 4);
         pane->setObjectName(QStringLiteral("Pane%1").arg(id));
-        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(ResourceText(id)) + 4);
         pane->setAlignment(Qt::AlignCenter);
         addPermanentWidget(pane);
         m_panes.push_back(pane);

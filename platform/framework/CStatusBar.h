@@ -17,7 +17,8 @@ public:
     explicit CStatusBar(QWidget* parent = nullptr);
 
     // Pane ids in order; 0 is the stretching prompt pane. Each other pane is as wide as the
-    // string-table text with its id.
+    // string-table text with its id, or as its own text when that is longer, while there is
+    // room; the prompt pane keeps a part of a narrow bar.
     void SetIndicators(std::span<const unsigned> ids);
 
     int GetCount() const { return static_cast<int>(m_paneIds.size()); }
@@ -34,6 +35,7 @@ public:
 private:
     QLabel* Pane(int index) const;
 
+    QLabel* m_pPrompt; // pane 0, owned by the bar
     std::vector<unsigned> m_paneIds;
     std::vector<QLabel*> m_panes; // null for the prompt pane
     std::vector<std::uint32_t> m_colors;

@@ -21,6 +21,7 @@
 #include "util/CEditListBox.h"
 #include "views/CTermView.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -195,6 +196,29 @@ TEST_F(TermPanesTest, APortCommandQueuedDuringAReconnectRunsAfterIt)
     EXPECT_TRUE(OnPort("COM5"));
     ASSERT_TRUE(m_pty.MasterWrite("five"));
     EXPECT_TRUE(WaitUntil([&] { return Received().ends_with("five"); }));
+}
+
+// However long the port's name, the prompts keep their pane and the short panes show whole.
+TEST_F(TermPanesTest, APortsLongNameLeavesThePromptAndTheShortPanesWhole)
+{
+    m_frame->resize(700, 500);
+    m_frame->UpdateCommandStates();
+    CStatusBar* bar = m_frame->GetStatusBar();
+    bar->SetPaneText(bar->CommandToIndex(kPanePort),
+                     QStringLiteral("ttyUSB0 FTDI FT232R USB UART, serial number A10KZ8DX"));
+    QTest::qWait(50);
+    const auto* prompt = bar->findChild<QLabel*>(QStringLiteral("PromptPane"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_GE(prompt->width(), prompt->fontMetrics().horizontalAdvance(QStringLiteral("Ready")));
+    int right = prompt->geometry().right();
+    for (const unsigned id :
+         {kPaneStringGroup, kPaneBaudRate, kPaneLineFormat, kPaneCts, kPaneDsr, kPaneFlowControl}) {
+        const auto* pane = bar->findChild<QLabel*>(QStringLiteral("Pane%1").arg(id));
+        ASSERT_NE(pane, nullptr) << id;
+        EXPECT_GE(pane->width(), pane->fontMetrics().horizontalAdvance(pane->text())) << id;
+        EXPECT_GT(pane->geometry().left(), right) << id;
+        right = pane->geometry().right();
+    }
 }
 
 } // namespace
