@@ -89,4 +89,23 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 
+TEST(MainFrameTest, ALookSwitchLeavesTheTerminalViewActive)
+{
+    PresetLoopbackPort();
+    CTheApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    // The focus moves only in an active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 5000));
+    for (const unsigned look : {kCmdLookXp, kCmdLook2003}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(frame->ExecuteCommand(look));
+        QCoreApplication::processEvents();
+        EXPECT_NE(qobject_cast<CTermView*>(frame->GetActiveView()), nullptr);
+        EXPECT_TRUE(frame->QueryCommandState(kCmdPortOptions).IsEnabled());
+    }
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
 } // namespace
