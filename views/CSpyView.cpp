@@ -268,8 +268,8 @@ void CSpyView::Reopen()
         if (firstOpened && secondOpened)
             break;
         const CPortManGui& failed = firstOpened ? GetPortMan(1) : GetPortMan(0);
-        if (CMessageBox::Show(failed.OpenFailureText(),
-                              CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
+        if (CMessageBox::ShowText(failed.OpenFailureText(),
+                                  CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
             CMessageBox::kIdYes)
             break;
         // Cancel ends the retries as No does: the dialog's values did not change.

@@ -408,7 +408,8 @@ TEST_F(SpyViewTest, ASecondPortThatDoesNotOpenIsReportedAndTheFirstRecordsAlone)
         EXPECT_EQ(secondShown, m_view->GetPortMan(1).GetSnapshot().m_displayName);
         EXPECT_NE(secondShown, m_view->GetPortMan(1).GetStatusText());
         ASSERT_EQ(boxes.Asked().size(), 1u);
-        EXPECT_EQ(boxes.Asked()[0].text, m_view->GetPortMan(1).OpenFailureText());
+        EXPECT_EQ(boxes.Asked()[0].text,
+                  m_view->GetPortMan(1).OpenFailureText().toLatin1().toStdString());
         if (test.messageId != 0) {
             const std::string message(LoadResourceString(test.messageId));
             EXPECT_EQ(boxes.Asked()[0].text.substr(0, message.size()), message);
