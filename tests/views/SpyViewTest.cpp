@@ -675,6 +675,8 @@ TEST_F(SpyViewTest, ClosingWhileBothStreamLeavesNoThreadBehind)
     QThreadPool& pool = *QThreadPool::globalInstance();
     const int expiry = pool.expiryTimeout();
     pool.setExpiryTimeout(0);
+    // Idle threads of earlier tests wait out the old timeout: they go before the count.
+    ASSERT_TRUE(pool.waitForDone(5000));
     // Once before counting: the process's shared device monitor starts with the first port.
     OpenViewsOnPtys();
     CloseViews();
