@@ -32,18 +32,20 @@ void FillFromTable(CListControl& list, std::span<const CValueText> table, unsign
 }
 
 // What the system tells about a failed open beyond the port's own message.
-std::string FailureCause(int messageId, const std::string& path)
+QString FailureCause(int messageId, const std::string& path)
 {
-    std::string cause;
+    QString cause;
     if (path.empty())
         return cause;
     if (messageId == static_cast<int>(ResourceIds::kDeviceInUse)) {
+        // The holder's name is what the system calls the program, in its encoding.
         for (const CDeviceHolder& holder : FindDeviceHolders(path))
-            cause += "\n" + FormatResourceString(ResourceIds::kPortHeldBy,
-                                                 {holder.command, std::to_string(holder.pid)});
+            cause += u'\n' + CMessageBox::Format(ResourceIds::kPortHeldBy,
+                                                 {CMessageArgument::Utf8(holder.command),
+                                                  std::to_string(holder.pid)});
     } else if (messageId == static_cast<int>(ResourceIds::kPortPermissionDenied)) {
         if (const std::string group = GroupPendingLogin(path); !group.empty())
-            cause += "\n" + FormatResourceString(ResourceIds::kGroupNeedsNewLogin, {group});
+            cause += u'\n' + CMessageBox::Format(ResourceIds::kGroupNeedsNewLogin, {group});
     }
     return cause;
 }
@@ -85,13 +87,14 @@ bool CPortManGui::ChangeParameters()
         }
         if (OpenCurrent())
             return true;
-        if (CMessageBox::Show(OpenFailureText(), CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
+        if (CMessageBox::ShowText(OpenFailureText(),
+                                  CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
             CMessageBox::kIdYes)
             return false;
     }
 }
 
-std::string CPortManGui::OpenFailureText() const
+QString CPortManGui::OpenFailureText() const
 {
     const int messageId = GetErrorMessageId();
     std::string path;
@@ -99,9 +102,9 @@ std::string CPortManGui::OpenFailureText() const
         CFieldsLock lock(*this);
         path = GetPortList().OpenPathOf(m_symbolicLink.empty() ? m_displayName : m_symbolicLink);
     }
-    std::string text = FormatResourceString(static_cast<unsigned>(messageId), {});
-    if (const std::string cause = FailureCause(messageId, path); !cause.empty())
-        text += "\n" + cause;
+    QString text = FormatResourceText(static_cast<unsigned>(messageId), {});
+    if (const QString cause = FailureCause(messageId, path); !cause.isEmpty())
+        text += u'\n' + cause;
     return text;
 }
 

@@ -6,6 +6,8 @@
 
 #include "portlib/CPortMan.h"
 
+#include <QString>
+
 #include <string>
 
 class CListControl;
@@ -34,7 +36,7 @@ public:
     void ShowPortDetails(const std::string& name);
 
     // The message for a failed open: the port's text and, where the system tells, why.
-    std::string OpenFailureText() const;
+    QString OpenFailureText() const;
 
     // Refreshes the port list (a new scan), optionally empties the control, lists the present
     // ports that are not hidden and selects the first entry that begins, ignoring case, with

@@ -156,8 +156,13 @@ void CMainFrame::ShowStringBar()
 void CMainFrame::SetLook(int look)
 {
     m_look = look;
+    // Polishing every widget anew hands the focus on to the next one, and with it a child's
+    // active view: it goes back where it was.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     if (QStyle* style = QStyleFactory::create(StyleOfLook(look)))
         QApplication::setStyle(style);
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 std::string CMainFrame::SaveBarState() const

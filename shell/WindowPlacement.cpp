@@ -104,8 +104,12 @@ void ApplyPlacement(QWidget& window, const CWindowPlacement& placement)
         window.setGeometry(placement.m_normal);
         window.setWindowState(Qt::WindowMaximized);
     } else {
-        if (window.windowState() != Qt::WindowNoState)
-            window.setWindowState(Qt::WindowNoState);
+        // Only the size states go: clearing Qt::WindowActive as well would deactivate a child
+        // frame being shown, which hands its focus, and with it the active view, on.
+        constexpr Qt::WindowStates kSizeStates =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (window.windowState() & kSizeStates)
+            window.setWindowState(window.windowState() & ~kSizeStates);
         window.setGeometry(placement.m_normal);
     }
 }

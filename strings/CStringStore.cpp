@@ -66,7 +66,7 @@ bool CStringStore::IsEmpty() const
 
 bool CStringStore::SaveToRegistry(std::string_view section, CSettingsStore& store) const
 {
-    if (IsEmpty() && m_portName.empty())
+    if (!IsStored())
         return store.DeleteSection(section);
     bool ok = true;
     for (std::size_t i = 0; i < m_strings.size(); ++i) {

@@ -48,6 +48,8 @@ public:
 
     // Strings and labels 1 to count-1 all empty; the title and the port do not count.
     bool IsEmpty() const;
+    // An empty group without a port leaves no section in the settings.
+    bool IsStored() const { return !IsEmpty() || !m_portName.empty(); }
 
     // Entries S000.., L000.., "PortName" and "PageGuid". A group that is empty and has no port
     // deletes the section instead.

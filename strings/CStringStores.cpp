@@ -212,7 +212,12 @@ void CStringStores::AppendNonEmpty(const CStringStores& other)
 bool CStringStores::SaveToRegistry(std::string_view section, CSettingsStore& store) const
 {
     bool ok = store.WriteString(section, "StringFilename", m_stringFileName);
-    ok = store.WriteString(section, "CurrentGroup", m_current) && ok;
+    // A current group that leaves no section is not named: the next load makes the first
+    // group current instead of none.
+    const CStringStore* current = GetCurrent();
+    ok = store.WriteString(section, "CurrentGroup",
+                           current && !current->IsStored() ? std::string() : m_current) &&
+         ok;
 
     const std::string groupsSection = GroupsSection(section);
     std::vector<std::string> listed;

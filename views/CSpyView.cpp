@@ -65,6 +65,7 @@ CSpyView::CSpyView(QWidget* parent) : CLineView(kSection, parent)
         m_portMans[port]->SetState(PS_CLOSED);
     }
     m_bOffline = UserSettings().GetInt(kSection, kOffLineEntry, 0) != 0;
+    m_bStoredOffline = m_bOffline;
     MapCommands();
     MapPanes();
 }
@@ -78,7 +79,8 @@ CSpyView::~CSpyView()
         CPortMan::CFieldsLock lock(*portMan);
         portMan->m_section.clear();
     }
-    UserSettings().WriteInt(kSection, kOffLineEntry, m_bOffline ? 1 : 0);
+    const bool offline = m_bKeepStoredOffline ? m_bStoredOffline : m_bOffline;
+    UserSettings().WriteInt(kSection, kOffLineEntry, offline ? 1 : 0);
     // First, while everything the reader threads use is still there.
     for (auto& portMan : m_portMans)
         portMan.reset();
@@ -157,10 +159,12 @@ void CSpyView::Create()
     m_bCreated = true;
     // A log file read into the document is shown as it is, and no port is used for it.
     const auto* document = dynamic_cast<const CTermDoc*>(GetDocument());
-    if (document && document->IsLoadedFromFile())
+    if (document && document->IsLoadedFromFile()) {
         m_bOffline = true;
-    else
+        m_bKeepStoredOffline = true;
+    } else {
         OnClearWindow();
+    }
     if (m_bOffline) {
         m_bConfigured = true;
         return;
@@ -262,8 +266,8 @@ void CSpyView::Reopen()
         if (firstOpened && secondOpened)
             break;
         const CPortManGui& failed = firstOpened ? GetPortMan(1) : GetPortMan(0);
-        if (CMessageBox::Show(failed.OpenFailureText(),
-                              CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
+        if (CMessageBox::ShowText(failed.OpenFailureText(),
+                                  CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
             CMessageBox::kIdYes)
             break;
         // Cancel ends the retries as No does: the dialog's values did not change.
@@ -273,6 +277,7 @@ void CSpyView::Reopen()
     StartReading();
     m_bConfigured = firstOpened && secondOpened;
     m_bOffline = false;
+    m_bKeepStoredOffline = false;
     UpdateTitle();
     viewport()->update();
 }

@@ -86,5 +86,9 @@ private:
     bool m_bCreated = false;
     bool m_bConfigured = false;
     bool m_bOffline = false;
+    // A loaded log takes the spy off line for what it shows, not by the user's choice: the
+    // stored flag is then written back as it was read.
+    bool m_bStoredOffline = false;
+    bool m_bKeepStoredOffline = false;
     std::string m_lastTitle;
 };

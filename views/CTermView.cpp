@@ -654,8 +654,8 @@ void CTermView::ApplyStartOptions()
     // The usual question; the port was named from outside, so no port dialog follows: without
     // a retry the terminal waits off line.
     while (!m_bConfigured) {
-        if (CMessageBox::Show(m_pPortMan->OpenFailureText(),
-                              CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
+        if (CMessageBox::ShowText(m_pPortMan->OpenFailureText(),
+                                  CMessageBox::kYesNo | CMessageBox::kIconWarning) !=
             CMessageBox::kIdYes) {
             m_pPortMan->GoOffline();
             return;

@@ -44,15 +44,6 @@ int AnswerId(int button)
     }
 }
 
-int ShowText(const QString& text, unsigned type)
-{
-    if (s_responder)
-        return s_responder(text.toLatin1().toStdString(), type);
-    QMessageBox box(Icon(type), QApplication::applicationName(), text, Buttons(type),
-                    QApplication::activeWindow());
-    return AnswerId(box.exec());
-}
-
 } // namespace
 
 int CMessageBox::Show(std::string_view text, unsigned type)
@@ -68,14 +59,28 @@ int CMessageBox::ShowId(unsigned textId, unsigned type)
 int CMessageBox::ShowId(unsigned textId, std::initializer_list<CMessageArgument> arguments,
                         unsigned type)
 {
+    return ShowText(Format(textId, arguments), type);
+}
+
+int CMessageBox::ShowText(const QString& text, unsigned type)
+{
+    if (s_responder)
+        return s_responder(text.toLatin1().toStdString(), type);
+    QMessageBox box(Icon(type), QApplication::applicationName(), text, Buttons(type),
+                    QApplication::activeWindow());
+    return AnswerId(box.exec());
+}
+
+QString CMessageBox::Format(unsigned textId, std::initializer_list<CMessageArgument> arguments)
+{
     QStringList texts;
     for (const CMessageArgument& argument : arguments) {
         const std::string& text = argument.Text();
-        texts.push_back(argument.IsPath() ? PathToQt(text)
+        texts.push_back(argument.IsUtf8() ? PathToQt(text)
                                           : QString::fromLatin1(
                                                 text.data(), static_cast<qsizetype>(text.size())));
     }
-    return ShowText(FormatResourceText(textId, texts), type);
+    return FormatResourceText(textId, texts);
 }
 
 CMessageBox::CResponder CMessageBox::SetResponder(CResponder responder)

@@ -4,31 +4,35 @@
 // A responder, when set, answers instead of the dialog: headless tests use it to see and
 // answer every box.
 
+#include <QString>
+
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
-// A text put into a message: ISO 8859-1 bytes like the string table's, or a path, whose bytes
-// are in the file system's encoding (UTF-8) and are decoded as such.
+// A text put into a message: ISO 8859-1 bytes like the string table's, or bytes in the file
+// system's encoding (UTF-8), decoded as such: a path, or a name the system gives, such as a
+// program's.
 class CMessageArgument {
 public:
     CMessageArgument(std::string text) : m_text(std::move(text)) {}
     CMessageArgument(const char* text) : m_text(text) {}
-    static CMessageArgument Path(std::string_view pathName)
+    static CMessageArgument Path(std::string_view pathName) { return Utf8(pathName); }
+    static CMessageArgument Utf8(std::string_view text)
     {
-        CMessageArgument argument{std::string(pathName)};
-        argument.m_bPath = true;
+        CMessageArgument argument{std::string(text)};
+        argument.m_bUtf8 = true;
         return argument;
     }
 
     const std::string& Text() const { return m_text; }
-    bool IsPath() const { return m_bPath; }
+    bool IsUtf8() const { return m_bUtf8; }
 
 private:
     std::string m_text;
-    bool m_bPath = false;
+    bool m_bUtf8 = false;
 };
 
 class CMessageBox {
@@ -59,6 +63,10 @@ public:
     static int ShowId(unsigned textId, unsigned type = kOk);
     static int ShowId(unsigned textId, std::initializer_list<CMessageArgument> arguments,
                       unsigned type = kOk);
+    // A text put together from several, formatted with Format.
+    static int ShowText(const QString& text, unsigned type = kOk);
+    // The string-table text with this id and the arguments, as ShowId shows it.
+    static QString Format(unsigned textId, std::initializer_list<CMessageArgument> arguments);
     // Returns the responder it replaces; an empty one brings the dialogs back.
     static CResponder SetResponder(CResponder responder);
 };

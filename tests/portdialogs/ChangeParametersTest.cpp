@@ -12,8 +12,6 @@
 
 #include <QPushButton>
 
-#include <fstream>
-
 namespace {
 
 using namespace ResourceIds;
@@ -23,14 +21,6 @@ unsigned BaudOf(const CPtyPair& pty)
     unsigned baud = 0;
     int error = 0;
     return ReadBaudRate(pty.SlaveFd(), baud, error) ? baud : 0;
-}
-
-std::string OwnCommand()
-{
-    std::ifstream comm("/proc/self/comm");
-    std::string command;
-    std::getline(comm, command);
-    return command;
 }
 
 class ChangeParametersTest : public PortDialogsFixture {
@@ -109,7 +99,8 @@ TEST_F(ChangeParametersTest, AHeldPortAsksAgainUntilTheUserGivesUp)
     auto portMan = MakeManager();
     portMan->m_displayName = Display(port.LinkPath());
     portMan->m_dcb.baudRate = 9600;
-    CHoldingProcess holder(port.Pty().SlavePath());
+    // The system gives the holder's name in UTF-8; the boxes show it in their own encoding.
+    CHoldingProcess holder(port.Pty().SlavePath(), "Z\xC3\xA4hler");
     ASSERT_TRUE(holder.IsHolding());
 
     CBoxAnswers boxes({CMessageBox::kIdYes, CMessageBox::kIdNo});
@@ -131,7 +122,7 @@ TEST_F(ChangeParametersTest, AHeldPortAsksAgainUntilTheUserGivesUp)
     ASSERT_EQ(boxes.Asked().size(), 2u);
     const std::string standard(LoadResourceString(kDeviceInUse));
     const std::string heldBy =
-        FormatResourceString(kPortHeldBy, {OwnCommand(), std::to_string(holder.Pid())});
+        FormatResourceString(kPortHeldBy, {"Z\xE4hler", std::to_string(holder.Pid())});
     for (const CBoxAnswers::CAsked& asked : boxes.Asked()) {
         EXPECT_EQ(asked.type, CMessageBox::kYesNo | CMessageBox::kIconWarning);
         EXPECT_EQ(asked.text.substr(0, standard.size()), standard);

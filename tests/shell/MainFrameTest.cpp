@@ -5,6 +5,7 @@
 #include "platform/framework/CAppTimer.h"
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CStatusBar.h"
+#include "platform/settings/SettingsPaths.h"
 #include "resources/ResourceIds.h"
 #include "shell/CMainFrame.h"
 #include "terminal/CTermDoc.h"
@@ -88,6 +89,48 @@ TEST(MainFrameTest, StartsWithOneTerminalInAChildFrameAndItsMenu)
     EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(CAppTimer::Instance().Deliver(kCmdAppTimer), 0u);
     EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST(MainFrameTest, ALookSwitchLeavesTheTerminalViewActive)
+{
+    PresetLoopbackPort();
+    CTheApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainFrame();
+    // The focus moves only in an active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 5000));
+    for (const unsigned look : {kCmdLookXp, kCmdLook2003}) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(frame->ExecuteCommand(look));
+        QCoreApplication::processEvents();
+        EXPECT_NE(qobject_cast<CTermView*>(frame->GetActiveView()), nullptr);
+        EXPECT_TRUE(frame->QueryCommandState(kCmdPortOptions).IsEnabled());
+    }
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST(MainFrameTest, AChildShownAtAStoredNormalPlaceHasItsUpperViewActive)
+{
+    PresetLoopbackPort();
+    CSettingsStore& settings = UserSettings();
+    ASSERT_TRUE(settings.WriteString("Settings", "TermWindowPos", "0,1,-1,-1,-1,-1,10,20,400,300"));
+    CTempDir dir;
+    const std::string path = dir.File("trace.kob");
+    std::ofstream(path, std::ios::binary) << ";KOB, Version=1, Size=00000002\r\nO\1K\1";
+    {
+        CTheApp app;
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 5000));
+        CDocument* loaded = app.OpenDocumentFile(path);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_FALSE(frame->MDIGetActive()->isMaximized());
+        EXPECT_EQ(frame->GetActiveView(), loaded->GetViews().front());
+        EXPECT_TRUE(frame->close());
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    settings.DeleteSection("Settings");
 }
 
 } // namespace

@@ -93,12 +93,15 @@ TEST_F(StringStoresSettingsTest, EmptyGroupsAreNotStoredAndStaleSectionsGo)
     for (int i = 0; i < 4; ++i)
         set.AddNew().SetString(2, "s" + std::to_string(i));
     set.GetAt(1).SetString(2, ""); // only its title "002" remains
+    ASSERT_TRUE(set.Select(set.GetAt(1).GetGuidText()));
     set.SaveToRegistry("Strings", m_store);
     EXPECT_EQ(SubSections("Strings\\Strings"), (Names{"001", "003", "004"}));
 
+    // The current group was not stored: the first one is current then.
     Reload(set);
     EXPECT_EQ(set.GetCount(), 3);
     EXPECT_EQ(set.GetAt(1).GetTitle(), "003") << "stored titles are kept";
+    EXPECT_EQ(set.GetCurrent(), &set.GetAt(0));
 
     set.Delete(set.GetAt(2).GetGuidText());
     set.Delete(set.GetAt(1).GetGuidText());
@@ -111,6 +114,7 @@ TEST_F(StringStoresSettingsTest, EmptyGroupsAreNotStoredAndStaleSectionsGo)
     Reload(set);
     ASSERT_EQ(set.GetCount(), 1);
     EXPECT_EQ(set.GetAt(0).GetTitle(), "001");
+    EXPECT_EQ(set.GetCurrent(), &set.GetAt(0));
 }
 
 TEST_F(StringStoresSettingsTest, OlderSectionsAreReadOnceAndDeletedAtTheNextSave)

@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-CHoldingProcess::CHoldingProcess(const std::string& path)
+CHoldingProcess::CHoldingProcess(const std::string& path, const std::string& commandName)
 {
     int ready[2];
     int release[2];
@@ -23,6 +24,8 @@ CHoldingProcess::CHoldingProcess(const std::string& path)
     if (m_pid == 0) {
         ::close(ready[0]);
         ::close(release[1]);
+        if (!commandName.empty() && ::prctl(PR_SET_NAME, commandName.c_str()) != 0)
+            ::_exit(2);
         const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         const char status = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
         if (::write(ready[1], &status, 1) != 1)

@@ -7,7 +7,8 @@
 
 class CHoldingProcess {
 public:
-    explicit CHoldingProcess(const std::string& path);
+    // With a command name, the process goes by that name (at most 15 bytes) in /proc.
+    explicit CHoldingProcess(const std::string& path, const std::string& commandName = {});
     // Lets the process end and waits for it.
     ~CHoldingProcess();
 

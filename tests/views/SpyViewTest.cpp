@@ -34,7 +34,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -123,13 +125,16 @@ protected:
     }
     void OpenViewsOnPtys() { OpenViews(m_first.SlavePath(), m_second.SlavePath()); }
 
-    // On the sections as they are.
-    void OpenViews()
+    // On the sections as they are; with a log file, the document is read from it.
+    void OpenViews(const std::string& logPath = {})
     {
         m_doc = std::make_unique<CTermDoc>();
         m_doc->SetAutoDelete(false);
         m_doc->SetWritesStringsBack(false);
-        m_doc->OnNewDocument();
+        if (logPath.empty())
+            m_doc->OnNewDocument();
+        else
+            ASSERT_TRUE(m_doc->OnOpenDocument(logPath));
         if (m_recordBlocks)
             m_view = std::make_unique<CBlockRecordingSpyView>();
         else
@@ -422,7 +427,8 @@ TEST_F(SpyViewTest, ASecondPortThatDoesNotOpenIsReportedAndTheFirstRecordsAlone)
         EXPECT_EQ(secondShown, m_view->GetPortMan(1).GetSnapshot().m_displayName);
         EXPECT_NE(secondShown, m_view->GetPortMan(1).GetStatusText());
         ASSERT_EQ(boxes.Asked().size(), 1u);
-        EXPECT_EQ(boxes.Asked()[0].text, m_view->GetPortMan(1).OpenFailureText());
+        EXPECT_EQ(boxes.Asked()[0].text,
+                  m_view->GetPortMan(1).OpenFailureText().toLatin1().toStdString());
         if (test.messageId != 0) {
             const std::string message(LoadResourceString(test.messageId));
             EXPECT_EQ(boxes.Asked()[0].text.substr(0, message.size()), message);
@@ -525,6 +531,32 @@ TEST_F(SpyViewTest, WithoutPortSectionsTheSpyNamesTwoDifferentPorts)
     EXPECT_EQ(m_view->GetPortMan(1).GetSnapshot().m_displayName, "COM2");
     for (int port = 0; port < 2; ++port)
         EXPECT_NE(m_view->GetPortMan(port).GetState(), PS_OPEN) << port;
+}
+
+TEST_F(SpyViewTest, ALoadedLogUsesNoPortAndLeavesTheStoredOffLineFlagAsItWas)
+{
+    CTempDir dir;
+    const std::string log = dir.File("trace.kob");
+    std::ofstream(log, std::ios::binary) << ";KOB, Version=1, Size=00000002\r\nO\1K\1";
+    const struct {
+        std::optional<int> m_stored;
+        int m_kept;
+    } cases[] = {{std::nullopt, 0}, {0, 0}, {1, 1}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_stored.value_or(-1));
+        Forget();
+        if (test.m_stored)
+            UserSettings().WriteInt(CSpyView::kSection, "OffLine", *test.m_stored);
+        WritePortNames(CSpyView::kFirstPortSection, m_first.SlavePath());
+        WritePortNames(CSpyView::kSecondPortSection, m_second.SlavePath());
+        OpenViews(log);
+        EXPECT_TRUE(m_view->IsOffline());
+        EXPECT_EQ(m_doc->GetUnitCount(), 2u);
+        for (int port = 0; port < 2; ++port)
+            EXPECT_NE(m_view->GetPortMan(port).GetState(), PS_OPEN) << port;
+        CloseViews();
+        EXPECT_EQ(UserSettings().GetInt(CSpyView::kSection, "OffLine", -1), test.m_kept);
+    }
 }
 
 TEST_F(SpyViewTest, TheDialogsOkGivesBothPortsOneRateAndFormatAndEachItsOwnPort)
