@@ -1,6 +1,6 @@
 // Send Break and the traffic pane of the running program's terminal, whose port is a
 // pseudo-terminal named COM5 behind the fake serial device (which records the break).
-#include "shell/CTheApp.h"
+#include "tests/shell/RunningTerminalFixture.h"
 
 #include "platform/framework/CStatusBar.h"
 #include "platform/settings/SettingsPaths.h"
@@ -31,47 +31,14 @@ namespace {
 
 using namespace ResourceIds;
 
-class TermExtrasTest : public ::testing::Test {
+class TermExtrasTest : public RunningTerminalTest {
 protected:
-    void SetUp() override
-    {
-        CSettingsStore& settings = UserSettings();
-        ASSERT_TRUE(settings.WriteString("ComPorts", "COM5", m_pty.SlavePath()));
-        ASSERT_TRUE(settings.WriteString("TermView", "SymbolicLink", m_pty.SlavePath()));
-        ASSERT_TRUE(settings.WriteString("TermView", "DisplayName", m_pty.SlavePath()));
-        ThePortList().Refresh();
-        ASSERT_TRUE(m_app.InitInstance());
-        m_frame = m_app.GetMainFrame();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));
-        m_view = qobject_cast<CTermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        m_document = dynamic_cast<CTermDoc*>(m_view->GetDocument());
-        ASSERT_NE(m_document, nullptr);
-        m_frame->UpdateCommandStates();
-    }
-    void TearDown() override
-    {
-        if (m_frame)
-            m_frame->close();
-        m_app.ExitInstance();
-        UserSettings().DeleteSection("ComPorts");
-        UserSettings().DeleteSection("TermView");
-    }
-
     QString TrafficPane()
     {
         m_frame->UpdateCommandStates();
-        const CStatusBar* bar = m_frame->GetStatusBar();
-        return bar->GetPaneText(bar->CommandToIndex(kPaneTraffic));
+        return Pane(kPaneTraffic);
     }
     bool IsEnabled(unsigned id) { return m_frame->QueryCommandState(id).IsEnabled(); }
-
-    CFakeSerialDeviceScope m_fake;
-    CPtyPair m_pty;
-    CTheApp m_app;
-    CMainFrame* m_frame = nullptr;
-    CTermView* m_view = nullptr;
-    CTermDoc* m_document = nullptr;
 };
 
 TEST_F(TermExtrasTest, SendBreakHoldsTheLineForItsLengthAndWaitsForNobody)

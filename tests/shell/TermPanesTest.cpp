@@ -1,6 +1,6 @@
 // The port panes of the status bar and the port buttons, read from the running program's
-// frame: the terminal's port is a pseudo-terminal named COM5 in the settings.
-#include "shell/CTheApp.h"
+// frame.
+#include "tests/shell/RunningTerminalFixture.h"
 
 #include "platform/framework/CMessageBox.h"
 #include "platform/framework/CMessageEvent.h"
@@ -36,36 +36,8 @@ namespace {
 
 using namespace ResourceIds;
 
-class TermPanesTest : public ::testing::Test {
+class TermPanesTest : public RunningTerminalTest {
 protected:
-    void SetUp() override
-    {
-        CSettingsStore& settings = UserSettings();
-        ASSERT_TRUE(settings.WriteString("ComPorts", "COM5", m_pty.SlavePath()));
-        ASSERT_TRUE(settings.WriteString("TermView", "SymbolicLink", m_pty.SlavePath()));
-        ASSERT_TRUE(settings.WriteString("TermView", "DisplayName", m_pty.SlavePath()));
-        ThePortList().Refresh();
-        ASSERT_TRUE(m_app.InitInstance());
-        m_frame = m_app.GetMainFrame();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 5000));
-        m_view = qobject_cast<CTermView*>(m_frame->GetActiveView());
-        ASSERT_NE(m_view, nullptr);
-        m_frame->UpdateCommandStates();
-    }
-    void TearDown() override
-    {
-        if (m_frame)
-            m_frame->close();
-        m_app.ExitInstance();
-        UserSettings().DeleteSection("ComPorts");
-        UserSettings().DeleteSection("TermView");
-    }
-
-    QString Pane(unsigned id) const
-    {
-        const CStatusBar* bar = m_frame->GetStatusBar();
-        return bar->GetPaneText(bar->CommandToIndex(id));
-    }
     std::uint32_t PaneColor(unsigned id) const
     {
         const CStatusBar* bar = m_frame->GetStatusBar();
@@ -89,21 +61,15 @@ protected:
     }
     std::string Received() const
     {
-        const auto* document = static_cast<const CTermDoc*>(m_view->GetDocument());
-        std::vector<TermUnit> units(document->GetUnitCount());
-        units.resize(document->GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())));
+        std::vector<TermUnit> units(m_document->GetUnitCount());
+        units.resize(
+            m_document->GetUnits(0, units.data(), static_cast<std::uint32_t>(units.size())));
         std::string bytes;
         for (const TermUnit unit : units)
             if (unit & DIR_RX)
                 bytes.push_back(static_cast<char>(unit & 0xFF));
         return bytes;
     }
-
-    CFakeSerialDeviceScope m_fake;
-    CPtyPair m_pty;
-    CTheApp m_app;
-    CMainFrame* m_frame = nullptr;
-    CTermView* m_view = nullptr;
 };
 
 TEST_F(TermPanesTest, TheButtonOfThePortInUseTogglesOffLineAndBack)
