@@ -43,6 +43,8 @@ void CStatusBar::SetIndicators(std::span<const unsigned> ids)
     m_paneIds.assign(ids.begin(), ids.end());
     m_panes.clear();
     m_colors.assign(ids.size(), CCmdUI::kDefaultTextColor);
+    m_minimumWidths.assign(ids.size(), 0);
+    m_held.assign(ids.size(), false);
     for (const unsigned id : ids) {
         if (id == 0) {
             m_panes.push_back(nullptr);
@@ -51,6 +53,7 @@ void CStatusBar::SetIndicators(std::span<const unsigned> ids)
         auto* pane = new QLabel(this);
         pane->setObjectName(QStringLiteral("Pane%1").arg(id));
         pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(ResourceText(id)) + 4);
+        m_minimumWidths[m_panes.size()] = pane->minimumWidth();
         pane->setAlignment(Qt::AlignCenter);
         addPermanentWidget(pane);
         m_panes.push_back(pane);
@@ -80,8 +83,25 @@ QString CStatusBar::GetPaneText(int index) const
 
 void CStatusBar::SetPaneText(int index, const QString& text)
 {
-    if (QLabel* pane = Pane(index); pane && pane->text() != text)
-        pane->setText(text);
+    QLabel* pane = Pane(index);
+    if (!pane || pane->text() == text)
+        return;
+    // A new text asks for a new layout of the bar, which measures the text of every pane: a
+    // count that changes many times a second would pay for that each time. A pane whose new
+    // text fits in its present width is held at its size, which Qt lays out no more; one that
+    // needs more room is let go and grows.
+    const auto slot = static_cast<std::size_t>(index);
+    const bool fits = pane->isVisible() && pane->fontMetrics().horizontalAdvance(text) <=
+                                               pane->width() - 2 * pane->margin();
+    if (fits && !m_held[slot]) {
+        pane->setFixedSize(pane->size());
+        m_held[slot] = true;
+    } else if (!fits && m_held[slot]) {
+        pane->setMinimumSize(m_minimumWidths[slot], 0);
+        pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_held[slot] = false;
+    }
+    pane->setText(text);
 }
 
 std::uint32_t CStatusBar::GetPaneTextColor(int index) const

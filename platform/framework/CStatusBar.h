@@ -37,4 +37,7 @@ private:
     std::vector<unsigned> m_paneIds;
     std::vector<QLabel*> m_panes; // null for the prompt pane
     std::vector<std::uint32_t> m_colors;
+    // Each pane's own minimum width, and whether it is held at its size (SetPaneText).
+    std::vector<int> m_minimumWidths;
+    std::vector<bool> m_held;
 };
