@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
@@ -20,6 +22,17 @@ QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
         return pane.palette().color(QPalette::Disabled, QPalette::WindowText);
     default: return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
     }
+}
+
+// At least the width of the text, measured without laying it out: the sum of the characters'
+// own advances, which kerning only narrows.
+int TextWidthBound(const QWidget& pane, const QString& text)
+{
+    const QFontMetrics metrics = pane.fontMetrics();
+    int width = 0;
+    for (const QChar character : text)
+        width += metrics.horizontalAdvance(character);
+    return width;
 }
 
 } // namespace
@@ -91,13 +104,14 @@ void CStatusBar::SetPaneText(int index, const QString& text)
     // text fits in its present width is held at its size, which Qt lays out no more; one that
     // needs more room is let go and grows.
     const auto slot = static_cast<std::size_t>(index);
-    const bool fits = pane->isVisible() && pane->fontMetrics().horizontalAdvance(text) <=
-                                               pane->width() - 2 * pane->margin();
+    const int needed = TextWidthBound(*pane, text) + 2 * pane->margin();
+    const bool fits = pane->isVisible() && needed <= pane->width();
     if (fits && !m_held[slot]) {
         pane->setFixedSize(pane->size());
         m_held[slot] = true;
-    } else if (!fits && m_held[slot]) {
-        pane->setMinimumSize(m_minimumWidths[slot], 0);
+    } else if (!fits) {
+        // At least as wide as the measure above, so that the text fits once the pane grew.
+        pane->setMinimumSize(std::max(m_minimumWidths[slot], needed), 0);
         pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         m_held[slot] = false;
     }
