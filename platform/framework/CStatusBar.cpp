@@ -27,16 +27,30 @@ QColor PaneColor(const QWidget& pane, std::uint32_t colorRef)
     }
 }
 
+// At least the width of the text, measured without laying it out: the sum of the characters'
+// own advances, which kerning only narrows.
+int TextWidthBound(const QWidget& pane, const QString& text)
+{
+    const QFontMetrics metrics = pane.fontMetrics();
+    int width = 0;
+    for (const QChar character : text)
+        width += metrics.horizontalAdvance(character);
+    return width;
+}
+
 // A pane as wide as its string-table text, or as its text when that is longer; on a narrow
 // bar it gives way down to the narrower of the two rather than hide the prompts.
 class CStatusPane : public QLabel {
 public:
     CStatusPane(QWidget* parent, int tableWidth) : QLabel(parent), m_tableWidth(tableWidth) {}
 
+    // Never narrower than the measure SetPaneText holds the pane by, so that a grown pane
+    // holds its next texts of the same length.
     QSize sizeHint() const override
     {
         const QSize text = QLabel::sizeHint();
-        return {std::max(text.width(), m_tableWidth), text.height()};
+        const int bound = TextWidthBound(*this, this->text()) + 2 * margin();
+        return {std::max({text.width(), bound, m_tableWidth}), text.height()};
     }
     QSize minimumSizeHint() const override
     {
@@ -47,6 +61,13 @@ public:
 private:
     int m_tableWidth;
 };
+
+// Lets a held pane follow its texts again.
+void Release(QWidget& pane)
+{
+    pane.setMinimumSize(0, 0);
+    pane.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
 
 } // namespace
 
@@ -78,6 +99,7 @@ void CStatusBar::SetIndicators(std::span<const unsigned> ids)
     m_paneIds.assign(ids.begin(), ids.end());
     m_panes.clear();
     m_colors.assign(ids.size(), CCmdUI::kDefaultTextColor);
+    m_held.assign(ids.size(), false);
     for (const unsigned id : ids) {
         if (id == 0) {
             addPermanentWidget(m_pPrompt, 1);
@@ -116,8 +138,35 @@ QString CStatusBar::GetPaneText(int index) const
 
 void CStatusBar::SetPaneText(int index, const QString& text)
 {
-    if (QLabel* pane = Pane(index); pane && pane->text() != text)
-        pane->setText(text);
+    QLabel* pane = Pane(index);
+    if (!pane || pane->text() == text)
+        return;
+    // A new text asks for a new layout of the bar, which measures the text of every pane: a
+    // count that changes many times a second would pay for that each time. A pane whose new
+    // text fits in its present width is held at its size, which Qt lays out no more; one that
+    // needs more room is let go and grows.
+    const auto slot = static_cast<std::size_t>(index);
+    const int needed = TextWidthBound(*pane, text) + 2 * pane->margin();
+    const bool fits = pane->isVisible() && needed <= pane->width();
+    if (fits && !m_held[slot]) {
+        pane->setFixedSize(pane->size());
+        m_held[slot] = true;
+    } else if (!fits && m_held[slot]) {
+        Release(*pane);
+        m_held[slot] = false;
+    }
+    pane->setText(text);
+}
+
+void CStatusBar::resizeEvent(QResizeEvent* event)
+{
+    // A new width shares the bar out again; the texts hold the panes once more as they change.
+    for (std::size_t slot = 0; slot < m_panes.size(); ++slot)
+        if (m_held[slot]) {
+            Release(*m_panes[slot]);
+            m_held[slot] = false;
+        }
+    QStatusBar::resizeEvent(event);
 }
 
 std::uint32_t CStatusBar::GetPaneTextColor(int index) const

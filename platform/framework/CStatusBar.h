@@ -32,6 +32,9 @@ public:
     // A 0x00BBGGRR colour or one of CCmdUI's palette colours.
     void SetPaneTextColor(int index, std::uint32_t colorRef);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QLabel* Pane(int index) const;
 
@@ -39,4 +42,6 @@ private:
     std::vector<unsigned> m_paneIds;
     std::vector<QLabel*> m_panes; // null for the prompt pane
     std::vector<std::uint32_t> m_colors;
+    // Whether each pane is held at its size (SetPaneText).
+    std::vector<bool> m_held;
 };
