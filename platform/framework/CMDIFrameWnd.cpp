@@ -41,8 +41,13 @@ CMDIFrameWnd::CMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_pMdiArea(ne
 {
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { ShowMenuOfActiveChild(); });
+    m_idleRefreshTimer.setSingleShot(true);
+    connect(&m_idleRefreshTimer, &QTimer::timeout, this, [this] {
+        RefreshAtIdle();
+        m_bTimerRefreshed = true;
+    });
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &CMDIFrameWnd::UpdateCommandStates);
+            &CMDIFrameWnd::OnAboutToBlock);
     qApp->installEventFilter(this);
 
     MapCommand(ResourceIds::kCmdWindowNew, [this] { OnWindowNew(); });
@@ -176,6 +181,25 @@ bool CMDIFrameWnd::ExecuteCommand(unsigned id)
     if (!QueryState(route, id).IsEnabled())
         return false;
     return Route(route, id, ECmdMsg::Command, nullptr); // the route may be gone afterwards
+}
+
+void CMDIFrameWnd::OnAboutToBlock()
+{
+    // The timer's own refresh already saw what the loop did before it.
+    if (std::exchange(m_bTimerRefreshed, false))
+        return;
+    if (!m_sinceIdleRefresh.isValid() || m_sinceIdleRefresh.elapsed() >= kIdleRefreshIntervalMs)
+        RefreshAtIdle();
+    else if (!m_idleRefreshTimer.isActive())
+        m_idleRefreshTimer.start(
+            static_cast<int>(kIdleRefreshIntervalMs - m_sinceIdleRefresh.elapsed()));
+}
+
+void CMDIFrameWnd::RefreshAtIdle()
+{
+    m_idleRefreshTimer.stop();
+    m_sinceIdleRefresh.start();
+    UpdateCommandStates();
 }
 
 void CMDIFrameWnd::UpdateCommandStates()

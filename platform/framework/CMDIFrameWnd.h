@@ -11,9 +11,11 @@
 #include "platform/framework/CCmdTarget.h"
 #include "platform/framework/CCmdUI.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QString>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <map>
 #include <unordered_map>
@@ -68,7 +70,10 @@ public:
     // Whether a target on the route has a handler of the command, whatever its update handler
     // says about it now.
     bool IsCommandHandled(unsigned id) const;
-    // Refreshes every menu item, button and pane; runs when the event loop goes idle. A text
+    // Command states and panes follow at most this often while events keep coming.
+    static constexpr int kIdleRefreshIntervalMs = 100;
+    // Refreshes every menu item, button and pane; runs when the event loop goes idle after a
+    // quiet spell, else once the interval since the last refresh is over. A text
     // from an update handler goes to the buttons at once and to a menu item when its menu
     // opens; without one, each shows the text it was made with.
     void UpdateCommandStates();
@@ -109,6 +114,14 @@ private:
 
     QMdiArea* m_pMdiArea;
     CStatusBar* m_pStatusBar = nullptr;
+    // The idle refresh: at once when the loop goes idle after a quiet spell, else once the
+    // interval since the last one is over, so that a stream of events pays for a few a second.
+    void OnAboutToBlock();
+    void RefreshAtIdle();
+    QElapsedTimer m_sinceIdleRefresh;
+    QTimer m_idleRefreshTimer;
+    bool m_bTimerRefreshed = false;
+
     unsigned m_frameResourceId = 0;
     unsigned m_currentMenuId = 0;
     std::map<unsigned, std::vector<QAction*>> m_actionsById;

@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -107,6 +110,30 @@ TEST_F(CommandRoutingTest, MenuItemsFollowTheUpdateHandlerAtIdleAndOnTheKickRequ
     QCoreApplication::sendPostedEvents(m_frame.get(), CMessageEvent::EventType());
     for (QAction* action : actions)
         EXPECT_FALSE(action->isEnabled());
+}
+
+// While events keep coming the loop hardly goes idle for long: the states still follow, at
+// the latest one interval after the last refresh.
+TEST_F(CommandRoutingTest, UnderAStreamOfEventsTheStatesFollowWithinTheInterval)
+{
+    MapClearOnDocument();
+    const auto actions = ActionsOf(*m_frame, kClearWindow);
+    ASSERT_FALSE(actions.empty());
+    RunUntilIdle();
+    QTimer stream;
+    stream.start(1);
+    m_bClearEnabled = true;
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (actions.front()->isEnabled() || waited.elapsed() > 5000)
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    EXPECT_TRUE(actions.front()->isEnabled());
 }
 
 TEST_F(CommandRoutingTest, ADisabledCommandRunsFromNoSource)

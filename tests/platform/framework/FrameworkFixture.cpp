@@ -1,6 +1,8 @@
 // The recording document, view and application of the framework tests.
 #include "tests/platform/framework/FrameworkFixture.h"
 
+#include "platform/framework/CMDIFrameWnd.h"
+
 #include "platform/framework/CMDIChildWnd.h"
 #include "platform/framework/CMultiDocTemplate.h"
 #include "platform/framework/CDocManager.h"
@@ -32,9 +34,9 @@ void CRecordingView::OnUpdate(CView* sender, std::intptr_t hint, CObject* hintOb
 void RunUntilIdle()
 {
     // A real event loop: it blocks when idle, which is when the frames refresh their commands
-    // (QTest::qWait only polls and never goes idle).
+    // (QTest::qWait only polls and never goes idle), at the latest one interval after the last.
     QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    QTimer::singleShot(CMDIFrameWnd::kIdleRefreshIntervalMs + 20, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
