@@ -109,7 +109,8 @@ void CStatusBar::SetIndicators(std::span<const unsigned> ids)
         }
         auto* pane = new CStatusPane(this, fontMetrics().horizontalAdvance(ResourceText(id)) + 4);
         pane->setObjectName(QStringLiteral("Pane%1").arg(id));
-        pane->setAlignment(Qt::AlignCenter);
+        // A text cut short keeps its start, where a port's name stands.
+        pane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         addPermanentWidget(pane);
         m_panes.push_back(pane);
     }
