@@ -3,7 +3,7 @@
 // byte for byte once it holds everything. A raw pty reader takes the same workloads in the
 // same run as the yardstick.
 //
-//   W1  4 MiB of text lines         MiB/s of kob3 and of the raw reader
+//   W1  4 MiB of text lines         MiB/s of kob3 and of the raw reader (medians of 5 rounds)
 //   W2  4 MiB of random binary      the same
 //   W3  115200 bytes/s for 20 s     kob3's CPU share of one core
 // then kob3's CPU seconds and peak RSS, with a full store.
@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,10 +44,19 @@ constexpr int kSteadyRate = 115200;
 constexpr int kSteadySeconds = 20;
 constexpr int kSteadyTicksPerSecond = 100;
 constexpr auto kCaptureWait = std::chrono::seconds(60);
+constexpr int kThroughputRounds = 5;
 
 double Seconds(Clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 std::string TextLines(std::size_t size)
@@ -223,19 +233,29 @@ int main(int argc, char* argv[])
     }
     std::string expected;
     bool lost = false;
+    // Rates of a pty vary from one moment to the next on a busy machine: the full form takes
+    // the median of its rounds, each with its own yardstick.
+    const int rounds = shortForm ? 1 : kThroughputRounds;
     for (const CWorkload& workload : workloads) {
-        const auto start = Clock::now();
-        const double written = WriteAll(pty, workload.m_bytes);
-        expected += workload.m_bytes;
-        const bool complete = WaitForSize(capture, expected.size());
-        const double captured = Seconds(Clock::now() - start);
-        const double mib = workload.m_bytes.size() / double(kMiB);
-        const double raw = RawReaderMiBps(workload.m_bytes);
-        const double rate = written > 0 ? mib / written : 0;
+        std::vector<double> rates, raws, ratios;
+        double captured = 0;
+        for (int round = 0; round < rounds && !lost; ++round) {
+            const auto start = Clock::now();
+            const double written = WriteAll(pty, workload.m_bytes);
+            expected += workload.m_bytes;
+            const bool complete = WaitForSize(capture, expected.size());
+            captured = Seconds(Clock::now() - start);
+            const double mib = workload.m_bytes.size() / double(kMiB);
+            rates.push_back(written > 0 ? mib / written : 0);
+            raws.push_back(RawReaderMiBps(workload.m_bytes));
+            ratios.push_back(raws.back() > 0 ? rates.back() / raws.back() : 0);
+            lost = !complete || ReadFile(capture) != expected;
+        }
         std::printf("%-18s kob3 %8.1f MiB/s  raw reader %8.1f MiB/s  ratio %.2f  "
-                    "in the capture after %.2f s\n",
-                    workload.m_name, rate, raw, raw > 0 ? rate / raw : 0, captured);
-        if (!complete || ReadFile(capture) != expected) {
+                    "in the capture after %.2f s%s\n",
+                    workload.m_name, Median(rates), Median(raws), Median(ratios), captured,
+                    rounds > 1 ? "  (medians of the rounds)" : "");
+        if (lost) {
             const std::string got = ReadFile(capture);
             std::size_t same = 0;
             while (same < got.size() && got[same] == expected[same])
@@ -243,7 +263,6 @@ int main(int argc, char* argv[])
             std::fprintf(stderr,
                          "e2e: %s: the capture holds %zu of %zu bytes, the first %zu right\n",
                          workload.m_name, got.size(), expected.size(), same);
-            lost = true;
             break;
         }
     }
