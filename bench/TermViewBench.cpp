@@ -2,6 +2,7 @@
 // goes into a terminal view with its hex view open, text and binary, next to a raw read of
 // the same kind of pseudo-terminal; and what a 115200-baud stream costs the process.
 #include "bench/RawPtyThroughput.h"
+#include "bench/SteadyStream.h"
 #include "platform/settings/SettingsPaths.h"
 #include "terminal/CTermDoc.h"
 #include "tests/support/AllocationCounter.h"
@@ -17,12 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -159,58 +157,20 @@ void BM_TerminalTransmitFile(benchmark::State& state)
 }
 BENCHMARK(BM_TerminalTransmitFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-long CpuMicroseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
-           usage.ru_stime.tv_usec;
-}
-
-long ThreadCpuMicroseconds()
-{
-    timespec time{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return time.tv_sec * 1000000L + time.tv_nsec / 1000;
-}
-
-// 115200 baud, 8N1: 11520 bytes a second, sent as a UART driver hands them on, every 10 ms.
-// Argument: the lines the store holds already, as after a while of following. The device is
-// a thread of this process; its own time, writing into the pseudo-terminal, is not the
-// terminal's and is left out.
+// Argument: the lines the store holds already, as after a while of following. Beside it in
+// the same run, bench/SteadyStreamFloorBench.cpp: what the same stream costs a bare reader,
+// and a window that repaints as often with nothing but a fill.
 void BM_Terminal115200Baud(benchmark::State& state)
 {
-    using namespace std::chrono;
     CTerminal terminal(static_cast<int>(state.range(0)));
-    constexpr std::size_t kBytesPerTick = 115;
-    const std::string chunk = std::string(kBytesPerTick - 1, 'u') + "\n";
-    long cpu = 0;
-    long wall = 0;
-    std::atomic<long> deviceCpu{0};
+    const std::string chunk = std::string(kSteadyBytesPerTick - 1, 'u') + "\n";
+    CSteadyStreamMeter meter;
     for (auto _ : state) {
-        QEventLoop loop;
-        const long cpuBefore = CpuMicroseconds();
-        const auto wallBefore = steady_clock::now();
-        std::thread device([&] {
-            const long deviceBefore = ThreadCpuMicroseconds();
-            auto next = steady_clock::now();
-            for (int tick = 0; tick < 100; ++tick) {
-                terminal.pty.MasterWrite(chunk.data(), chunk.size());
-                next += milliseconds(10);
-                std::this_thread::sleep_until(next);
-            }
-            deviceCpu += ThreadCpuMicroseconds() - deviceBefore;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        // The event loop sleeps between the posted updates, as in the program.
-        loop.exec();
-        device.join();
-        terminal.Take(100 * kBytesPerTick);
-        cpu += CpuMicroseconds() - cpuBefore;
-        wall += duration_cast<microseconds>(steady_clock::now() - wallBefore).count();
+        meter.RunDevice([&] { terminal.pty.MasterWrite(chunk.data(), chunk.size()); });
+        terminal.Take(kSteadyTicks * kSteadyBytesPerTick);
+        meter.End();
     }
-    state.counters["cpu_percent_of_core"] =
-        100.0 * static_cast<double>(cpu - deviceCpu) / static_cast<double>(wall);
+    state.counters["cpu_percent_of_core"] = meter.PercentOfCore();
 }
 BENCHMARK(BM_Terminal115200Baud)
     ->Arg(0)
