@@ -8,7 +8,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -16,6 +19,25 @@ int ToDevice(int pixel, qreal ratio)
 {
     return static_cast<int>(std::lround(pixel * ratio));
 }
+
+// Copies rows of whole cells. A copy of a known size compiles to a few vector moves, where a
+// call of memcpy per row of a few pixels would cost more than the copy.
+using CCopyCellRows = void (*)(std::uint32_t* out, int outStride, const std::uint32_t* in,
+                               int rows);
+
+template <int kWidth>
+void CopyCellRows(std::uint32_t* out, int outStride, const std::uint32_t* in, int rows)
+{
+    for (int y = 0; y < rows; ++y, out += outStride, in += kWidth)
+        std::memcpy(out, in, kWidth * sizeof(std::uint32_t));
+}
+
+constexpr int kFixedCopyWidths = 33;
+constexpr auto kCopyCellRows = []<int... kWidths>(std::integer_sequence<int, kWidths...>)
+{
+    return std::array<CCopyCellRows, sizeof...(kWidths)>{&CopyCellRows<kWidths>...};
+}
+(std::make_integer_sequence<int, kFixedCopyWidths>{});
 
 } // namespace
 
@@ -51,7 +73,7 @@ void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, con
         return;
     }
     // The background around the cells is filled where it is; the cells' pixels are composed
-    // line by line into a strip that stays in the processor's cache until it is drawn.
+    // into bands of lines small enough to stay in the processor's cache until drawn.
     fill(left, top, right, cellsTop);
     fill(left, cellsBottom, right, bottom);
     fill(left, cellsTop, cellsLeft, cellsBottom);
@@ -60,59 +82,71 @@ void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, con
     const int lastLine = (cellsBottom - 1 - gridTop) / cellHeight;
     const int firstColumn = (cellsLeft - gridLeft) / cellWidth;
     const int lastColumn = (cellsRight - 1 - gridLeft) / cellWidth;
-    for (int line = firstLine; line <= lastLine; ++line) {
-        const CCell* cells = rows.GetRow(rows.GetFirstLine() + static_cast<std::uint32_t>(line));
-        const int y0 = std::max(cellsTop, gridTop + line * cellHeight);
-        const int y1 = std::min(cellsBottom, gridTop + (line + 1) * cellHeight);
-        // Blanks on the background at the end of a line are filled, not composed.
-        int endColumn = lastColumn + 1;
-        while (endColumn > firstColumn && cells[endColumn - 1].m_character == u' ' &&
-               cells[endColumn - 1].m_background == background)
-            --endColumn;
-        const int stripRight = std::min(cellsRight, gridLeft + endColumn * cellWidth);
-        fill(stripRight, y0, cellsRight, y1);
-        if (endColumn > firstColumn)
-            DrawStrip(painter, cells, firstColumn, endColumn,
-                      QRect(QPoint(cellsLeft, y0), QPoint(stripRight - 1, y1 - 1)),
-                      QPoint(gridLeft, gridTop + line * cellHeight), ratio);
+    const int bandLines = std::max(1, kBandPixels / ((cellsRight - cellsLeft) * cellHeight));
+    const auto rowOf = [&](int line) {
+        return rows.GetRow(rows.GetFirstLine() + static_cast<std::uint32_t>(line));
+    };
+    for (int bandFirst = firstLine; bandFirst <= lastLine; bandFirst += bandLines) {
+        const int bandLast = std::min(lastLine, bandFirst + bandLines - 1);
+        const int y0 = std::max(cellsTop, gridTop + bandFirst * cellHeight);
+        const int y1 = std::min(cellsBottom, gridTop + (bandLast + 1) * cellHeight);
+        // Blanks on the background at the end of every line of the band are filled, not
+        // composed.
+        int endColumn = firstColumn;
+        for (int line = bandFirst; line <= bandLast; ++line) {
+            const CCell* cells = rowOf(line);
+            int end = lastColumn + 1;
+            while (end > endColumn && cells[end - 1].m_character == u' ' &&
+                   cells[end - 1].m_background == background)
+                --end;
+            endColumn = std::max(endColumn, end);
+        }
+        const int bandRight = std::min(cellsRight, gridLeft + endColumn * cellWidth);
+        fill(bandRight, y0, cellsRight, y1);
+        if (bandRight <= cellsLeft)
+            continue;
+        const int stride = bandRight - cellsLeft;
+        const auto size = static_cast<std::size_t>(stride) * (y1 - y0);
+        if (m_band.size() < size)
+            m_band.resize(size);
+        for (int line = bandFirst; line <= bandLast; ++line) {
+            const int lineTop = gridTop + line * cellHeight;
+            const int row0 = std::max(y0, lineTop);
+            const int row1 = std::min(y1, lineTop + cellHeight);
+            ComposeLine(rowOf(line), firstColumn, endColumn,
+                        m_band.data() + static_cast<std::size_t>(row0 - y0) * stride, stride,
+                        gridLeft - cellsLeft, row0 - lineTop, row1 - row0);
+        }
+        // The pixels are opaque: as RGB32 they are copied onto the backing store as they are.
+        QImage image(reinterpret_cast<const uchar*>(m_band.data()), stride, y1 - y0,
+                     stride * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(cellsLeft / ratio, y0 / ratio), image);
     }
 }
 
-void CCellPainter::DrawStrip(QPainter& painter, const CCell* cells, int firstColumn, int endColumn,
-                             const QRect& strip, QPoint lineOrigin, qreal ratio)
+void CCellPainter::ComposeLine(const CCell* cells, int firstColumn, int endColumn,
+                               std::uint32_t* out, int stride, int gridLeft, int firstRow,
+                               int rowCount)
 {
     const int cellWidth = m_cache.GetCellWidth();
-    const int width = strip.width();
-    const int height = strip.height();
-    const auto size = static_cast<std::size_t>(width) * height;
-    if (m_strip.size() < size)
-        m_strip.resize(size);
-    std::uint32_t* const pixels = m_strip.data();
-    // The strip's rows within the line's cells.
-    const int firstRow = strip.top() - lineOrigin.y();
     for (int column = firstColumn; column < endColumn; ++column) {
-        const int cellLeft = lineOrigin.x() + column * cellWidth;
-        const int x0 = std::max(strip.left(), cellLeft);
-        const int x1 = std::min(strip.left() + width, cellLeft + cellWidth);
+        const int cellLeft = gridLeft + column * cellWidth;
+        const int x0 = std::max(0, cellLeft);
+        const int x1 = std::min(stride, cellLeft + cellWidth);
         if (x0 >= x1)
             continue;
         const CCell& cell = cells[column];
-        std::uint32_t* out = pixels + (x0 - strip.left());
-        const int span = x1 - x0;
-        if (cell.m_character == u' ') {
-            for (int y = 0; y < height; ++y, out += width)
-                std::fill_n(out, span, cell.m_background);
-            continue;
-        }
         const std::uint32_t* in =
             m_cache.Find(cell.m_character, cell.m_foreground, cell.m_background) +
             static_cast<std::size_t>(firstRow) * cellWidth + (x0 - cellLeft);
-        for (int y = 0; y < height; ++y, out += width, in += cellWidth)
-            std::copy_n(in, span, out);
+        std::uint32_t* to = out + x0;
+        const int span = x1 - x0;
+        if (span == cellWidth && cellWidth < kFixedCopyWidths) {
+            kCopyCellRows[static_cast<std::size_t>(cellWidth)](to, stride, in, rowCount);
+            continue;
+        }
+        for (int y = 0; y < rowCount; ++y, to += stride, in += cellWidth)
+            std::memcpy(to, in, static_cast<std::size_t>(span) * sizeof(std::uint32_t));
     }
-    // The pixels are opaque: as RGB32 they are copied onto the backing store as they are.
-    QImage image(reinterpret_cast<const uchar*>(pixels), width, height,
-                 width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(strip.left() / ratio, strip.top() / ratio), image);
 }

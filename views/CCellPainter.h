@@ -1,7 +1,7 @@
 #pragma once
-// Paints cells without a glyph per cell: each exposed line is composed from the cached cell
-// images by copying their pixel rows into one strip, which is drawn at once. The strip's
-// buffer is kept between paints, so painting allocates nothing once it has grown.
+// Paints cells without a glyph per cell: the exposed lines are composed from the cached cell
+// images by copying their pixel rows into a band of a few lines, which is drawn at once. The
+// band's buffer is kept between paints, so painting allocates nothing once it has grown.
 
 #include "views/CCellImageCache.h"
 
@@ -29,11 +29,15 @@ public:
     const CCellImageCache& GetCache() const { return m_cache; }
 
 private:
-    // Composes columns [firstColumn, endColumn) of a line whose cell 0 has its top left corner
-    // at lineOrigin into the strip's rectangle and draws it; in device pixels.
-    void DrawStrip(QPainter& painter, const CCell* cells, int firstColumn, int endColumn,
-                   const QRect& strip, QPoint lineOrigin, qreal ratio);
+    // A band of lines composed at once holds at most this many pixels.
+    static constexpr int kBandPixels = 64 * 1024;
+
+    // Composes rows [firstRow, firstRow + rowCount) of the line's cells firstColumn to
+    // endColumn - 1 into out, stride pixels a row, cut to [0, stride); cell 0 starts at
+    // gridLeft. In device pixels.
+    void ComposeLine(const CCell* cells, int firstColumn, int endColumn, std::uint32_t* out,
+                     int stride, int gridLeft, int firstRow, int rowCount);
 
     CCellImageCache m_cache;
-    std::vector<std::uint32_t> m_strip;
+    std::vector<std::uint32_t> m_band;
 };
