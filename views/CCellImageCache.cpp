@@ -39,6 +39,7 @@ void CCellImageCache::Clear()
 {
     m_pixels.clear();
     m_imageCount = 0;
+    ++m_generation;
     m_pairs.clear();
     m_lastPair = 0;
 }

@@ -36,6 +36,8 @@ public:
     const std::uint32_t* Find(char16_t character, QRgb foreground, QRgb background);
 
     std::size_t GetImageCount() const { return m_imageCount; }
+    // Counts the times every image was dropped: pixels found before a change are gone.
+    std::uint64_t GetGeneration() const { return m_generation; }
     std::size_t GetMaxImages() const { return m_maxImages; }
 
 private:
@@ -62,6 +64,7 @@ private:
     std::size_t m_cellPixels = 1;
     std::size_t m_maxImages = 1;
     std::size_t m_imageCount = 0;
+    std::uint64_t m_generation = 0;
     // The images one after the other; the capacity is reserved once for m_maxImages.
     std::vector<std::uint32_t> m_pixels;
     std::vector<CColorPair> m_pairs;

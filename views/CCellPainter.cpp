@@ -20,16 +20,21 @@ int ToDevice(int pixel, qreal ratio)
     return static_cast<int>(std::lround(pixel * ratio));
 }
 
-// Copies rows of whole cells. A copy of a known size compiles to a few vector moves, where a
-// call of memcpy per row of a few pixels would cost more than the copy.
-using CCopyCellRows = void (*)(std::uint32_t* out, int outStride, const std::uint32_t* in,
-                               int rows);
+// Copies pixel rows of whole cells, count cells a row, from row firstRow of their images on.
+// A copy of a known size compiles to a few vector moves, where a call of memcpy per cell row
+// of a few pixels would cost more than the copy; the rows are written one after the other.
+using CCopyCellRows = void (*)(const std::uint32_t* const* images, int count, int firstRow,
+                               int rowCount, std::uint32_t* out, int stride);
 
 template <int kWidth>
-void CopyCellRows(std::uint32_t* out, int outStride, const std::uint32_t* in, int rows)
+void CopyCellRows(const std::uint32_t* const* images, int count, int firstRow, int rowCount,
+                  std::uint32_t* out, int stride)
 {
-    for (int y = 0; y < rows; ++y, out += outStride, in += kWidth)
-        std::memcpy(out, in, kWidth * sizeof(std::uint32_t));
+    for (int y = 0; y < rowCount; ++y, out += stride) {
+        const std::size_t offset = static_cast<std::size_t>(firstRow + y) * kWidth;
+        for (int i = 0; i < count; ++i)
+            std::memcpy(out + i * kWidth, images[i] + offset, kWidth * sizeof(std::uint32_t));
+    }
 }
 
 constexpr int kFixedCopyWidths = 33;
@@ -38,6 +43,16 @@ constexpr auto kCopyCellRows = []<int... kWidths>(std::integer_sequence<int, kWi
     return std::array<CCopyCellRows, sizeof...(kWidths)>{&CopyCellRows<kWidths>...};
 }
 (std::make_integer_sequence<int, kFixedCopyWidths>{});
+
+void CopyAnyCellRows(const std::uint32_t* const* images, int count, int firstRow, int rowCount,
+                     std::uint32_t* out, int stride, int width)
+{
+    for (int y = 0; y < rowCount; ++y, out += stride) {
+        const std::size_t offset = static_cast<std::size_t>(firstRow + y) * width;
+        for (int i = 0; i < count; ++i)
+            std::memcpy(out + i * width, images[i] + offset, width * sizeof(std::uint32_t));
+    }
+}
 
 } // namespace
 
@@ -130,23 +145,56 @@ void CCellPainter::ComposeLine(const CCell* cells, int firstColumn, int endColum
                                int rowCount)
 {
     const int cellWidth = m_cache.GetCellWidth();
-    for (int column = firstColumn; column < endColumn; ++column) {
+    const auto find = [&](int column) {
+        const CCell& cell = cells[column];
+        return m_cache.Find(cell.m_character, cell.m_foreground, cell.m_background);
+    };
+    // A cell cut by the band's edge: its part inside, row by row.
+    const auto copyPart = [&](int column, const std::uint32_t* image) {
         const int cellLeft = gridLeft + column * cellWidth;
         const int x0 = std::max(0, cellLeft);
         const int x1 = std::min(stride, cellLeft + cellWidth);
-        if (x0 >= x1)
-            continue;
-        const CCell& cell = cells[column];
-        const std::uint32_t* in =
-            m_cache.Find(cell.m_character, cell.m_foreground, cell.m_background) +
-            static_cast<std::size_t>(firstRow) * cellWidth + (x0 - cellLeft);
         std::uint32_t* to = out + x0;
-        const int span = x1 - x0;
-        if (span == cellWidth && cellWidth < kFixedCopyWidths) {
-            kCopyCellRows[static_cast<std::size_t>(cellWidth)](to, stride, in, rowCount);
-            continue;
-        }
+        const std::uint32_t* in =
+            image + static_cast<std::size_t>(firstRow) * cellWidth + (x0 - cellLeft);
         for (int y = 0; y < rowCount; ++y, to += stride, in += cellWidth)
-            std::memcpy(to, in, static_cast<std::size_t>(span) * sizeof(std::uint32_t));
+            std::memcpy(to, in, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+    };
+    // The whole cells, and the cut ones at either end.
+    int wholeFirst = firstColumn;
+    while (wholeFirst < endColumn && gridLeft + wholeFirst * cellWidth < 0)
+        ++wholeFirst;
+    int wholeEnd = endColumn;
+    while (wholeEnd > wholeFirst && gridLeft + wholeEnd * cellWidth > stride)
+        --wholeEnd;
+    for (int column = firstColumn; column < endColumn; ++column) {
+        const int cellLeft = gridLeft + column * cellWidth;
+        if ((column < wholeFirst || column >= wholeEnd) && cellLeft < stride &&
+            cellLeft + cellWidth > 0)
+            copyPart(column, find(column));
+    }
+    // The images of the whole cells, found once for all their rows. A cache that fills up
+    // meanwhile drops what was found before: then they are found again, and a line with
+    // more distinct cells than the cache holds is copied cell by cell.
+    const auto count = static_cast<std::size_t>(std::max(0, wholeEnd - wholeFirst));
+    if (m_lineImages.size() < count)
+        m_lineImages.resize(count);
+    bool found = false;
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+        const std::uint64_t generation = m_cache.GetGeneration();
+        for (std::size_t i = 0; i < count; ++i)
+            m_lineImages[i] = find(wholeFirst + static_cast<int>(i));
+        found = m_cache.GetGeneration() == generation;
+    }
+    std::uint32_t* const wholeOut = out + gridLeft + wholeFirst * cellWidth;
+    if (!found) {
+        for (int column = wholeFirst; column < wholeEnd; ++column)
+            copyPart(column, find(column));
+    } else if (cellWidth < kFixedCopyWidths) {
+        kCopyCellRows[static_cast<std::size_t>(cellWidth)](
+            m_lineImages.data(), static_cast<int>(count), firstRow, rowCount, wholeOut, stride);
+    } else {
+        CopyAnyCellRows(m_lineImages.data(), static_cast<int>(count), firstRow, rowCount, wholeOut,
+                        stride, cellWidth);
     }
 }

@@ -40,4 +40,6 @@ private:
 
     CCellImageCache m_cache;
     std::vector<std::uint32_t> m_band;
+    // The images of a line's cells while it is composed.
+    std::vector<const std::uint32_t*> m_lineImages;
 };
