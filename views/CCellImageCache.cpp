@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-CCellImageCache::CCellImageCache(const CCellFont& font) : m_font(font)
+CCellImageCache::CCellImageCache(const CCellFont& font, std::size_t maxBytes)
+    : m_font(font), m_maxBytes(maxBytes)
 {
     m_pairs.reserve(kMaxColorPairs);
     SetDevicePixelRatio(1);
@@ -25,7 +26,7 @@ void CCellImageCache::SetDevicePixelRatio(qreal ratio)
     m_cellWidth = std::max(1, static_cast<int>(std::lround(m_font.GetCharWidth() * ratio)));
     m_cellHeight = std::max(1, static_cast<int>(std::lround(m_font.GetLineHeight() * ratio)));
     m_cellPixels = static_cast<std::size_t>(m_cellWidth) * m_cellHeight;
-    m_maxImages = std::max<std::size_t>(1, kMaxBytes / (m_cellPixels * sizeof(std::uint32_t)));
+    m_maxImages = std::max<std::size_t>(1, m_maxBytes / (m_cellPixels * sizeof(std::uint32_t)));
     // Only the pages the images fill are touched.
     std::vector<std::uint32_t>().swap(m_pixels);
     m_pixels.reserve(m_maxImages * m_cellPixels);

@@ -3,10 +3,10 @@
 // views' font at the device's pixel ratio and kept as opaque 32-bit pixels, so that a paint
 // copies pixel rows instead of drawing glyphs.
 //
-// Memory is bounded: the images take at most kMaxBytes (a screenful of distinct cells is a
-// few thousand at most, about 2 MiB at a ratio of 1 and 8 at 2 for a 4K screen), the colour
-// tables at most kMaxColorPairs; when either is full, every image is dropped and rendered
-// again on demand.
+// Memory is bounded: the images take at most kMaxBytes, room for about 15000 cells of the
+// views' font at a device pixel ratio of 1 and 3800 at 2, where a screen shows a few hundred
+// distinct cells and a few thousand at most; the colour tables take at most kMaxColorPairs
+// of 2 KiB. When either is full, every image is dropped and rendered again as it is needed.
 
 #include <QImage>
 #include <QRgb>
@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
     static constexpr std::size_t kMaxColorPairs = 64;
 
-    explicit CCellImageCache(const CCellFont& font);
+    // The images take at most maxBytes, however few that leaves room for.
+    explicit CCellImageCache(const CCellFont& font, std::size_t maxBytes = kMaxBytes);
 
     // The images' device pixels per view pixel; a new ratio drops every image.
     void SetDevicePixelRatio(qreal ratio);
@@ -58,6 +59,7 @@ private:
     void Render(char16_t character, QRgb foreground, QRgb background, std::uint32_t* out);
 
     const CCellFont& m_font;
+    const std::size_t m_maxBytes;
     qreal m_ratio = 0;
     int m_cellWidth = 1;
     int m_cellHeight = 1;

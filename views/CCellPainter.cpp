@@ -56,7 +56,9 @@ void CopyAnyCellRows(const std::uint32_t* const* images, int count, int firstRow
 
 } // namespace
 
-CCellPainter::CCellPainter(const CCellFont& font) : m_cache(font) {}
+CCellPainter::CCellPainter(const CCellFont& font, std::size_t maxImageBytes)
+    : m_cache(font, maxImageBytes)
+{}
 
 void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, const CCellRows& rows,
                         QRgb background)

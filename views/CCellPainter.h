@@ -19,7 +19,8 @@ class QPainter;
 
 class CCellPainter {
 public:
-    explicit CCellPainter(const CCellFont& font);
+    explicit CCellPainter(const CCellFont& font,
+                          std::size_t maxImageBytes = CCellImageCache::kMaxBytes);
 
     // Paints the area, in the painter's coordinates: the rows' cells, cell (line 0, column 0)
     // with its top left corner at origin, and the background wherever there is no cell.
