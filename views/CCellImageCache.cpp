@@ -23,8 +23,12 @@ void CCellImageCache::SetDevicePixelRatio(qreal ratio)
     if (ratio == m_ratio)
         return;
     m_ratio = ratio;
-    m_cellWidth = std::max(1, static_cast<int>(std::lround(m_font.GetCharWidth() * ratio)));
-    m_cellHeight = std::max(1, static_cast<int>(std::lround(m_font.GetLineHeight() * ratio)));
+    // At a fractional ratio a cell covers this many device pixels at most.
+    const auto deviceSize = [ratio](int size) {
+        return std::max(1, static_cast<int>(std::ceil(size * ratio - 1e-6)));
+    };
+    m_cellWidth = deviceSize(m_font.GetCharWidth());
+    m_cellHeight = deviceSize(m_font.GetLineHeight());
     m_cellPixels = static_cast<std::size_t>(m_cellWidth) * m_cellHeight;
     m_maxImages = std::max<std::size_t>(1, m_maxBytes / (m_cellPixels * sizeof(std::uint32_t)));
     // Only the pages the images fill are touched.

@@ -1,6 +1,7 @@
 // Composing the cells of a paint from their images.
 #include "views/CCellPainter.h"
 
+#include "views/CCellFont.h"
 #include "views/CCellRows.h"
 
 #include <QImage>
@@ -57,7 +58,7 @@ void CopyAnyCellRows(const std::uint32_t* const* images, int count, int firstRow
 } // namespace
 
 CCellPainter::CCellPainter(const CCellFont& font, std::size_t maxImageBytes)
-    : m_cache(font, maxImageBytes)
+    : m_font(font), m_cache(font, maxImageBytes)
 {}
 
 void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, const CCellRows& rows,
@@ -65,20 +66,24 @@ void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, con
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     m_cache.SetDevicePixelRatio(ratio);
-    const int cellWidth = m_cache.GetCellWidth();
-    const int cellHeight = m_cache.GetCellHeight();
-    // Device pixels from here on: the area, and the cells' grid cut to it.
+    // Device pixels from here on. Every cell edge is its view pixel's place on the device, so
+    // at a fractional ratio the cells keep their places and some are a pixel narrower.
+    const int charWidth = m_font.GetCharWidth();
+    const int lineHeight = m_font.GetLineHeight();
+    const auto lineTop = [&](int line) { return ToDevice(origin.y() + line * lineHeight, ratio); };
+    const int firstLine = static_cast<int>(rows.GetFirstLine());
+    const int endLine = firstLine + rows.GetLineCount();
+    const int columnCount = rows.GetColumnCount();
     const int left = ToDevice(area.left(), ratio);
     const int top = ToDevice(area.top(), ratio);
     const int right = ToDevice(area.left() + area.width(), ratio);
     const int bottom = ToDevice(area.top() + area.height(), ratio);
-    const int gridLeft = ToDevice(origin.x(), ratio) + rows.GetFirstColumn() * cellWidth;
-    const int gridTop =
-        ToDevice(origin.y(), ratio) + static_cast<int>(rows.GetFirstLine()) * cellHeight;
-    const int cellsLeft = std::max(left, gridLeft);
-    const int cellsRight = std::min(right, gridLeft + rows.GetColumnCount() * cellWidth);
-    const int cellsTop = std::max(top, gridTop);
-    const int cellsBottom = std::min(bottom, gridTop + rows.GetLineCount() * cellHeight);
+    const int cellsLeft =
+        std::max(left, ToDevice(origin.x() + rows.GetFirstColumn() * charWidth, ratio));
+    const int cellsRight = std::min(
+        right, ToDevice(origin.x() + (rows.GetFirstColumn() + columnCount) * charWidth, ratio));
+    const int cellsTop = std::max(top, lineTop(firstLine));
+    const int cellsBottom = std::min(bottom, lineTop(endLine));
     const QColor backgroundColor = QColor::fromRgb(background);
     const auto fill = [&](int x0, int y0, int x1, int y1) {
         if (x0 < x1 && y0 < y1)
@@ -95,44 +100,53 @@ void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, con
     fill(left, cellsBottom, right, bottom);
     fill(left, cellsTop, cellsLeft, cellsBottom);
     fill(cellsRight, cellsTop, right, cellsBottom);
-    const int firstLine = (cellsTop - gridTop) / cellHeight;
-    const int lastLine = (cellsBottom - 1 - gridTop) / cellHeight;
-    const int firstColumn = (cellsLeft - gridLeft) / cellWidth;
-    const int lastColumn = (cellsRight - 1 - gridLeft) / cellWidth;
-    const int bandLines = std::max(1, kBandPixels / ((cellsRight - cellsLeft) * cellHeight));
-    const auto rowOf = [&](int line) {
-        return rows.GetRow(rows.GetFirstLine() + static_cast<std::uint32_t>(line));
-    };
-    for (int bandFirst = firstLine; bandFirst <= lastLine; bandFirst += bandLines) {
-        const int bandLast = std::min(lastLine, bandFirst + bandLines - 1);
-        const int y0 = std::max(cellsTop, gridTop + bandFirst * cellHeight);
-        const int y1 = std::min(cellsBottom, gridTop + (bandLast + 1) * cellHeight);
+
+    // The columns' edges from the cells' left, the same for every line.
+    m_columnEdges.resize(static_cast<std::size_t>(columnCount) + 1);
+    bool uniform = true;
+    for (int column = 0; column <= columnCount; ++column) {
+        m_columnEdges[column] =
+            ToDevice(origin.x() + (rows.GetFirstColumn() + column) * charWidth, ratio) - cellsLeft;
+        if (column > 0 &&
+            m_columnEdges[column] - m_columnEdges[column - 1] != m_cache.GetCellWidth())
+            uniform = false;
+    }
+    const int cellsWidth = cellsRight - cellsLeft;
+    int line = firstLine;
+    while (line < endLine && lineTop(line + 1) <= cellsTop)
+        ++line;
+    while (line < endLine && lineTop(line) < cellsBottom) {
+        const int bandFirst = line;
+        const int y0 = std::max(cellsTop, lineTop(line));
+        do
+            ++line;
+        while (line < endLine && lineTop(line) < cellsBottom &&
+               (lineTop(line + 1) - y0) * cellsWidth <= kBandPixels);
+        const int y1 = std::min(cellsBottom, lineTop(line));
         // Blanks on the background at the end of every line of the band are filled, not
         // composed.
-        int endColumn = firstColumn;
-        for (int line = bandFirst; line <= bandLast; ++line) {
-            const CCell* cells = rowOf(line);
-            int end = lastColumn + 1;
+        int endColumn = 0;
+        for (int bandLine = bandFirst; bandLine < line; ++bandLine) {
+            const CCell* cells = rows.GetRow(static_cast<std::uint32_t>(bandLine));
+            int end = columnCount;
             while (end > endColumn && cells[end - 1].m_character == u' ' &&
                    cells[end - 1].m_background == background)
                 --end;
             endColumn = std::max(endColumn, end);
         }
-        const int bandRight = std::min(cellsRight, gridLeft + endColumn * cellWidth);
-        fill(bandRight, y0, cellsRight, y1);
-        if (bandRight <= cellsLeft)
+        const int stride = std::clamp(m_columnEdges[endColumn], 0, cellsWidth);
+        fill(cellsLeft + stride, y0, cellsRight, y1);
+        if (stride == 0)
             continue;
-        const int stride = bandRight - cellsLeft;
         const auto size = static_cast<std::size_t>(stride) * (y1 - y0);
         if (m_band.size() < size)
             m_band.resize(size);
-        for (int line = bandFirst; line <= bandLast; ++line) {
-            const int lineTop = gridTop + line * cellHeight;
-            const int row0 = std::max(y0, lineTop);
-            const int row1 = std::min(y1, lineTop + cellHeight);
-            ComposeLine(rowOf(line), firstColumn, endColumn,
+        for (int bandLine = bandFirst; bandLine < line; ++bandLine) {
+            const int row0 = std::max(y0, lineTop(bandLine));
+            const int row1 = std::min(y1, lineTop(bandLine + 1));
+            ComposeLine(rows.GetRow(static_cast<std::uint32_t>(bandLine)), endColumn,
                         m_band.data() + static_cast<std::size_t>(row0 - y0) * stride, stride,
-                        gridLeft - cellsLeft, row0 - lineTop, row1 - row0);
+                        row0 - lineTop(bandLine), row1 - row0, uniform);
         }
         // The pixels are opaque: as RGB32 they are copied onto the backing store as they are.
         QImage image(reinterpret_cast<const uchar*>(m_band.data()), stride, y1 - y0,
@@ -142,39 +156,47 @@ void CCellPainter::Draw(QPainter& painter, const QRect& area, QPoint origin, con
     }
 }
 
-void CCellPainter::ComposeLine(const CCell* cells, int firstColumn, int endColumn,
-                               std::uint32_t* out, int stride, int gridLeft, int firstRow,
-                               int rowCount)
+void CCellPainter::ComposeLine(const CCell* cells, int endColumn, std::uint32_t* out, int stride,
+                               int firstRow, int rowCount, bool uniform)
 {
     const int cellWidth = m_cache.GetCellWidth();
+    rowCount = std::min(rowCount, m_cache.GetCellHeight() - firstRow);
     const auto find = [&](int column) {
         const CCell& cell = cells[column];
         return m_cache.Find(cell.m_character, cell.m_foreground, cell.m_background);
     };
-    // A cell cut by the band's edge: its part inside, row by row.
-    const auto copyPart = [&](int column, const std::uint32_t* image) {
-        const int cellLeft = gridLeft + column * cellWidth;
+    // A cell by itself, cut to the band and to its own width: row by row.
+    const auto copyCell = [&](int column, const std::uint32_t* image) {
+        const int cellLeft = m_columnEdges[column];
         const int x0 = std::max(0, cellLeft);
-        const int x1 = std::min(stride, cellLeft + cellWidth);
+        const int x1 = std::min({stride, m_columnEdges[column + 1], cellLeft + cellWidth});
+        if (x0 >= x1)
+            return;
         std::uint32_t* to = out + x0;
         const std::uint32_t* in =
             image + static_cast<std::size_t>(firstRow) * cellWidth + (x0 - cellLeft);
         for (int y = 0; y < rowCount; ++y, to += stride, in += cellWidth)
             std::memcpy(to, in, static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
     };
+    const auto inBand = [&](int column) {
+        return m_columnEdges[column] < stride && m_columnEdges[column + 1] > 0;
+    };
+    if (!uniform) {
+        for (int column = 0; column < endColumn; ++column)
+            if (inBand(column))
+                copyCell(column, find(column));
+        return;
+    }
     // The whole cells, and the cut ones at either end.
-    int wholeFirst = firstColumn;
-    while (wholeFirst < endColumn && gridLeft + wholeFirst * cellWidth < 0)
+    int wholeFirst = 0;
+    while (wholeFirst < endColumn && m_columnEdges[wholeFirst] < 0)
         ++wholeFirst;
     int wholeEnd = endColumn;
-    while (wholeEnd > wholeFirst && gridLeft + wholeEnd * cellWidth > stride)
+    while (wholeEnd > wholeFirst && m_columnEdges[wholeEnd] > stride)
         --wholeEnd;
-    for (int column = firstColumn; column < endColumn; ++column) {
-        const int cellLeft = gridLeft + column * cellWidth;
-        if ((column < wholeFirst || column >= wholeEnd) && cellLeft < stride &&
-            cellLeft + cellWidth > 0)
-            copyPart(column, find(column));
-    }
+    for (int column = 0; column < endColumn; ++column)
+        if ((column < wholeFirst || column >= wholeEnd) && inBand(column))
+            copyCell(column, find(column));
     // The images of the whole cells, found once for all their rows. A cache that fills up
     // meanwhile drops what was found before: then they are found again, and a line with
     // more distinct cells than the cache holds is copied cell by cell.
@@ -188,10 +210,10 @@ void CCellPainter::ComposeLine(const CCell* cells, int firstColumn, int endColum
             m_lineImages[i] = find(wholeFirst + static_cast<int>(i));
         found = m_cache.GetGeneration() == generation;
     }
-    std::uint32_t* const wholeOut = out + gridLeft + wholeFirst * cellWidth;
+    std::uint32_t* const wholeOut = out + (count > 0 ? m_columnEdges[wholeFirst] : 0);
     if (!found) {
         for (int column = wholeFirst; column < wholeEnd; ++column)
-            copyPart(column, find(column));
+            copyCell(column, find(column));
     } else if (cellWidth < kFixedCopyWidths) {
         kCopyCellRows[static_cast<std::size_t>(cellWidth)](
             m_lineImages.data(), static_cast<int>(count), firstRow, rowCount, wholeOut, stride);

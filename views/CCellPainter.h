@@ -33,14 +33,17 @@ private:
     // A band of lines composed at once holds at most this many pixels.
     static constexpr int kBandPixels = 64 * 1024;
 
-    // Composes rows [firstRow, firstRow + rowCount) of the line's cells firstColumn to
-    // endColumn - 1 into out, stride pixels a row, cut to [0, stride); cell 0 starts at
-    // gridLeft. In device pixels.
-    void ComposeLine(const CCell* cells, int firstColumn, int endColumn, std::uint32_t* out,
-                     int stride, int gridLeft, int firstRow, int rowCount);
+    // Composes rows [firstRow, firstRow + rowCount) of the images of the line's cells 0 to
+    // endColumn - 1 into out, stride pixels a row, cut to [0, stride); the cells' edges are
+    // m_columnEdges. When uniform, every cell is as wide as its image.
+    void ComposeLine(const CCell* cells, int endColumn, std::uint32_t* out, int stride,
+                     int firstRow, int rowCount, bool uniform);
 
+    const CCellFont& m_font;
     CCellImageCache m_cache;
     std::vector<std::uint32_t> m_band;
     // The images of a line's cells while it is composed.
     std::vector<const std::uint32_t*> m_lineImages;
+    // The device pixel edges of the paint's columns, from the left of the first one shown.
+    std::vector<int> m_columnEdges;
 };

@@ -272,4 +272,42 @@ TEST(CellPainterTest, CellsLookAsDrawnGlyphByGlyphAlsoCutOrFromACacheTooSmallFor
     }
 }
 
+TEST(CellPainterTest, AtAFractionalRatioEveryCellKeepsItsPlace)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    const CCellFont font(device);
+    constexpr int kLines = 40;
+    constexpr int kColumns = 60;
+    const auto colorOf = [](int line, int column) {
+        return qRgb(line * 6, 255 - column * 4, (line * 37 + column * 11) % 256);
+    };
+    CCellRows rows;
+    rows.Reset(0, kLines, 0, kColumns, qRgb(255, 255, 255));
+    for (int line = 0; line < kLines; ++line)
+        for (int column = 0; column < kColumns; ++column)
+            rows.FillBackground(static_cast<std::uint32_t>(line), column, column + 1,
+                                colorOf(line, column));
+    const QPoint origin(CTermBaseView::kMargin, CTermBaseView::kMargin);
+    const QSize size(origin.x() + kColumns * font.GetCharWidth(),
+                     origin.y() + kLines * font.GetLineHeight());
+    for (const double ratio : {1.25, 1.5, 1.75}) {
+        QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&picture);
+            CCellPainter cells(font);
+            cells.Draw(painter, QRect(QPoint(0, 0), size), origin, rows, qRgb(255, 255, 255));
+        }
+        // The middle of each cell, where the view's pixels put it.
+        for (int line = 0; line < kLines; ++line)
+            for (int column = 1; column < kColumns; ++column) {
+                const QPointF middle(origin.x() + (column + 0.5) * font.GetCharWidth(),
+                                     origin.y() + (line + 0.5) * font.GetLineHeight());
+                const QPoint pixel = (middle * ratio).toPoint();
+                ASSERT_EQ(picture.pixel(pixel), colorOf(line, column))
+                    << "ratio " << ratio << " cell " << column << "," << line;
+            }
+    }
+}
+
 } // namespace
