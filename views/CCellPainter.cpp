@@ -21,39 +21,33 @@ int ToDevice(int pixel, qreal ratio)
     return static_cast<int>(std::lround(pixel * ratio));
 }
 
-// Copies pixel rows of whole cells, count cells a row, from row firstRow of their images on.
-// A copy of a known size compiles to a few vector moves, where a call of memcpy per cell row
-// of a few pixels would cost more than the copy; the rows are written one after the other.
-using CCopyCellRows = void (*)(const std::uint32_t* const* images, int count, int firstRow,
-                               int rowCount, std::uint32_t* out, int stride);
+// Copies pixel rows of whole cells, count cells of width pixels a row, from row firstRow of
+// their images on; the rows are written one after the other. A copy of a known size compiles
+// to a few vector moves, where a call of memcpy per cell row of a few pixels would cost more
+// than the copy: kWidth is the width when known, 0 otherwise.
+using CCopyCellRows = void (*)(const std::uint32_t* const* images, int count, int width,
+                               int firstRow, int rowCount, std::uint32_t* out, int stride);
 
 template <int kWidth>
-void CopyCellRows(const std::uint32_t* const* images, int count, int firstRow, int rowCount,
-                  std::uint32_t* out, int stride)
+void CopyCellRows(const std::uint32_t* const* images, int count, int width, int firstRow,
+                  int rowCount, std::uint32_t* out, int stride)
 {
+    const int cellWidth = kWidth > 0 ? kWidth : width;
+    const std::size_t rowBytes = static_cast<std::size_t>(cellWidth) * sizeof(std::uint32_t);
     for (int y = 0; y < rowCount; ++y, out += stride) {
-        const std::size_t offset = static_cast<std::size_t>(firstRow + y) * kWidth;
+        const std::size_t offset = static_cast<std::size_t>(firstRow + y) * cellWidth;
         for (int i = 0; i < count; ++i)
-            std::memcpy(out + i * kWidth, images[i] + offset, kWidth * sizeof(std::uint32_t));
+            std::memcpy(out + i * cellWidth, images[i] + offset, rowBytes);
     }
 }
 
+// By width; widths of 33 pixels and more take the copy of entry 0.
 constexpr int kFixedCopyWidths = 33;
 constexpr auto kCopyCellRows = []<int... kWidths>(std::integer_sequence<int, kWidths...>)
 {
     return std::array<CCopyCellRows, sizeof...(kWidths)>{&CopyCellRows<kWidths>...};
 }
 (std::make_integer_sequence<int, kFixedCopyWidths>{});
-
-void CopyAnyCellRows(const std::uint32_t* const* images, int count, int firstRow, int rowCount,
-                     std::uint32_t* out, int stride, int width)
-{
-    for (int y = 0; y < rowCount; ++y, out += stride) {
-        const std::size_t offset = static_cast<std::size_t>(firstRow + y) * width;
-        for (int i = 0; i < count; ++i)
-            std::memcpy(out + i * width, images[i] + offset, width * sizeof(std::uint32_t));
-    }
-}
 
 } // namespace
 
@@ -210,15 +204,13 @@ void CCellPainter::ComposeLine(const CCell* cells, int endColumn, std::uint32_t*
             m_lineImages[i] = find(wholeFirst + static_cast<int>(i));
         found = m_cache.GetGeneration() == generation;
     }
-    std::uint32_t* const wholeOut = out + (count > 0 ? m_columnEdges[wholeFirst] : 0);
     if (!found) {
         for (int column = wholeFirst; column < wholeEnd; ++column)
             copyCell(column, find(column));
-    } else if (cellWidth < kFixedCopyWidths) {
-        kCopyCellRows[static_cast<std::size_t>(cellWidth)](
-            m_lineImages.data(), static_cast<int>(count), firstRow, rowCount, wholeOut, stride);
-    } else {
-        CopyAnyCellRows(m_lineImages.data(), static_cast<int>(count), firstRow, rowCount, wholeOut,
-                        stride, cellWidth);
+        return;
     }
+    const CCopyCellRows copy =
+        kCopyCellRows[cellWidth < kFixedCopyWidths ? static_cast<std::size_t>(cellWidth) : 0];
+    copy(m_lineImages.data(), static_cast<int>(count), cellWidth, firstRow, rowCount,
+         out + (count > 0 ? m_columnEdges[wholeFirst] : 0), stride);
 }
