@@ -86,12 +86,15 @@ const std::uint32_t* CCellImageCache::Find(char16_t character, QRgb foreground, 
         Render(character, foreground, background, m_uncached.data());
         return m_uncached.data();
     }
-    if (m_imageCount == m_maxImages)
-        Clear();
-    CColorPair& pair = PairFor(foreground, background);
-    std::int32_t& image = pair.m_images[static_cast<std::size_t>(slot)];
+    CColorPair* pair = &PairFor(foreground, background);
+    std::int32_t image = pair->m_images[static_cast<std::size_t>(slot)];
     if (image < 0) {
+        if (m_imageCount == m_maxImages) {
+            Clear();
+            pair = &PairFor(foreground, background);
+        }
         image = static_cast<std::int32_t>(m_imageCount++);
+        pair->m_images[static_cast<std::size_t>(slot)] = image;
         m_pixels.resize(m_imageCount * m_cellPixels);
         Render(character, foreground, background,
                m_pixels.data() + static_cast<std::size_t>(image) * m_cellPixels);

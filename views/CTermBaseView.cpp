@@ -158,10 +158,10 @@ void CTermBaseView::DrawLines(QPainter& painter, const QRect& area,
     const int lastDrawable = CellIndex(area.bottom() - kMargin, lineHeight);
     const auto firstLine =
         static_cast<std::uint32_t>(std::max(0, CellIndex(area.top() - kMargin, lineHeight)));
-    const auto lastLine = lineCount == 0 || lastDrawable < 0
-                              ? 0
-                              : std::min(static_cast<std::uint32_t>(lastDrawable), lineCount - 1);
-    if (lineCount == 0 || lastDrawable < 0 || firstLine > lastLine) {
+    const bool noLines = lineCount == 0 || lastDrawable < 0;
+    const auto lastLine =
+        noLines ? 0 : std::min(static_cast<std::uint32_t>(lastDrawable), lineCount - 1);
+    if (noLines || firstLine > lastLine) {
         painter.fillRect(area, QColor::fromRgb(background));
         return;
     }

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -286,6 +287,44 @@ TEST(CellPainterTest, CellsLookAsDrawnGlyphByGlyphAlsoCutOrFromACacheTooSmallFor
         EXPECT_EQ(tiny.GetCache().GetMaxImages(), 3u);
         EXPECT_LE(tiny.GetCache().GetImageCount(), 3u);
     }
+}
+
+TEST(CellImageCacheTest, AFullCacheDropsItsImagesOnlyWhenItNeedsRoomForANewOne)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    const CCellFont font(device);
+    const std::size_t cellPixels =
+        static_cast<std::size_t>(font.GetCharWidth()) * font.GetLineHeight();
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb black = qRgb(0, 0, 0);
+    CCellImageCache cache(font, 3 * cellPixels * sizeof(std::uint32_t));
+    for (const char16_t character : {u'a', u'b', u'c'})
+        cache.Find(character, black, white);
+    const std::uint64_t full = cache.GetGeneration();
+    const std::uint32_t* b = cache.Find(u'b', black, white);
+    const std::vector<std::uint32_t> kept(b, b + cellPixels);
+    EXPECT_EQ(cache.GetGeneration(), full);
+    EXPECT_EQ(cache.GetImageCount(), 3u);
+    // The corner is background, and the letter has ink.
+    EXPECT_EQ(kept.front(), white);
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](QRgb pixel) { return pixel != white; }));
+    cache.Find(u'd', black, white);
+    EXPECT_EQ(cache.GetGeneration(), full + 1);
+    EXPECT_EQ(cache.GetImageCount(), 1u);
+    const std::uint32_t* again = cache.Find(u'b', black, white);
+    EXPECT_EQ(std::vector<std::uint32_t>(again, again + cellPixels), kept);
+
+    // Colour pairs are bounded too.
+    CCellImageCache colours(font);
+    for (int i = 0; i < static_cast<int>(CCellImageCache::kMaxColorPairs); ++i)
+        colours.Find(u'x', qRgb(i, 0, 0), white);
+    EXPECT_EQ(colours.GetImageCount(), CCellImageCache::kMaxColorPairs);
+    const std::uint64_t before = colours.GetGeneration();
+    colours.Find(u'x', qRgb(0, 0, 0), white);
+    EXPECT_EQ(colours.GetGeneration(), before);
+    colours.Find(u'x', qRgb(0, 255, 0), white);
+    EXPECT_EQ(colours.GetGeneration(), before + 1);
+    EXPECT_EQ(colours.GetImageCount(), 1u);
 }
 
 TEST(CellPainterTest, AtAFractionalRatioEveryCellKeepsItsPlace)
