@@ -9,6 +9,8 @@
 #include "views/CTimeColumn.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <climits>
 #include <QSplitter>
 
@@ -128,6 +130,32 @@ BENCHMARK(BM_LineViewPaint)
     ->Arg(kManyLines)
     ->Arg(kFullStore)
     ->Unit(benchmark::kMillisecond);
+
+// A full paint of a screenful of lines into a picture of the device's pixels, at a device
+// pixel ratio of 1 and of 2 (a screen at 200%, four times the pixels), cell images cached.
+void BM_LineViewPaintAtRatio(benchmark::State& state)
+{
+    CViewedDoc viewed;
+    CLineView view;
+    viewed.m_doc.AddView(&view);
+    view.resize(kScreenWidth, kScreenHeight);
+    view.show();
+    view.OnInitialUpdate();
+    FillStore(viewed.m_doc, kOneScreen, kScreenHeight / view.GetLineHeight() + 1);
+    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+    Settle();
+    const auto ratio = static_cast<int>(state.range(0));
+    const QSize size = view.viewport()->size();
+    QImage picture(size * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    for (auto _ : state) {
+        QPainter painter(&picture);
+        painter.translate(-view.GetScrollPosition());
+        view.OnDraw(painter, QRect(view.GetScrollPosition(), size));
+    }
+    state.counters["device_pixels"] = static_cast<double>(picture.width()) * picture.height();
+}
+BENCHMARK(BM_LineViewPaintAtRatio)->ArgName("ratio")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A full repaint of the same view with and without the time column beside its text, both
 // brought to the screen in one update of the window, as the event loop does. Goal: the

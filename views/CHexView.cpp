@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -94,6 +95,14 @@ int CHexView::ContentBottom() const
     return kMargin + static_cast<int>(m_rows) * GetLineHeight();
 }
 
+QRect CHexView::ContentColumns() const
+{
+    const int width = HasSelection()
+                          ? viewport()->width()
+                          : std::min(viewport()->width(), 2 * kMargin + kRowWidth * GetCharWidth());
+    return QRect(0, 0, width, viewport()->height());
+}
+
 void CHexView::UpdateScrollSizes()
 {
     const CTermDoc* document = GetDocument();
@@ -146,7 +155,8 @@ void CHexView::OnDataChanged()
     if (grew) {
         // From the row of the first new unit down to the last row.
         const int top = kMargin + static_cast<int>(seen.unitCount / kUnitsPerRow) * GetLineHeight();
-        viewport()->update(QRect(0, top - scrollY, viewport()->width(), ContentBottom() - top));
+        viewport()->update(
+            QRect(0, top - scrollY, ContentColumns().width(), ContentBottom() - top));
     } else {
         // Cleared or trimmed, perhaps grown again since: every row moved.
         viewport()->update();
@@ -154,6 +164,18 @@ void CHexView::OnDataChanged()
     const int clientHeight = GetClientSize().height();
     if (ContentBottom() > GetScrollPosition().y() + clientHeight)
         ScrollToPosition(QPoint(0, ContentBottom() - clientHeight));
+}
+
+void CHexView::scrollContentsBy(int dx, int dy)
+{
+    // A view that follows a fast stream jumps by more than its height on every update. Then
+    // nothing is left to move: only the rows are drawn again, the background right of them
+    // stays as it is.
+    if (dx == 0 && std::abs(dy) >= viewport()->height()) {
+        viewport()->update(ContentColumns());
+        return;
+    }
+    CTermBaseView::scrollContentsBy(dx, dy);
 }
 
 void CHexView::OnSynchronize(const CHintTermView& hint)

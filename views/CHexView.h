@@ -31,6 +31,9 @@ protected:
     // The rows the store holds now.
     std::uint32_t GetPrintLineCount() const override;
 
+    // Qt event handlers
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     static std::uint32_t RowsFor(std::uint32_t unitCount);
     void RememberStore(CTermDataBag::CUnitMark mark);
@@ -38,6 +41,9 @@ private:
     void OnSynchronize(const CHintTermView& hint);
     // The bottom of the last row, in document pixels.
     int ContentBottom() const;
+    // The client area's part that shows anything but the background: the margin and the rows'
+    // cells, and the whole width while a selection may reach past the rows' end.
+    QRect ContentColumns() const;
 
     std::uint32_t m_rows = 0;
 };

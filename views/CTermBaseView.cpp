@@ -44,7 +44,8 @@ bool IsBefore(QPoint a, QPoint b)
 
 } // namespace
 
-CTermBaseView::CTermBaseView(QWidget* parent) : CScrollView(parent), m_cellFont(*this)
+CTermBaseView::CTermBaseView(QWidget* parent)
+    : CScrollView(parent), m_cellFont(*this), m_cellPainter(m_cellFont)
 {
     // Every paint fills its whole area, so Qt needs to erase nothing first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -150,35 +151,38 @@ void CTermBaseView::DrawLines(QPainter& painter, const QRect& area,
                               std::span<const CTextPass> passes)
 {
     const CViewColors& colors = CViewColors::Current();
-    painter.fillRect(area, CViewColors::ToQColor(colors.m_background));
+    const QRgb background = CViewColors::ToQColor(colors.m_background).rgb();
     const std::uint32_t lineCount = GetViewLineCount();
     const int lineHeight = GetLineHeight();
     const int charWidth = GetCharWidth();
     const int lastDrawable = CellIndex(area.bottom() - kMargin, lineHeight);
-    if (lineCount == 0 || lastDrawable < 0)
-        return;
     const auto firstLine =
         static_cast<std::uint32_t>(std::max(0, CellIndex(area.top() - kMargin, lineHeight)));
-    const auto lastLine = std::min(static_cast<std::uint32_t>(lastDrawable), lineCount - 1);
-    if (firstLine > lastLine)
+    const bool noLines = lineCount == 0 || lastDrawable < 0;
+    const auto lastLine =
+        noLines ? 0 : std::min(static_cast<std::uint32_t>(lastDrawable), lineCount - 1);
+    if (noLines || firstLine > lastLine) {
+        painter.fillRect(area, QColor::fromRgb(background));
         return;
+    }
     const int firstColumn = std::max(0, CellIndex(area.left() - kMargin, charWidth));
     const int lastColumn = CellIndex(area.right() - kMargin, charWidth);
+    m_cellRows.Reset(firstLine, static_cast<int>(lastLine - firstLine) + 1, firstColumn,
+                     lastColumn - firstColumn + 1, background);
 
     passes = passes.first(std::min(passes.size(), kMaxPasses));
     const std::span<QString> texts(m_passTexts.data(), passes.size());
-    for (CCellGlyphRun& run : m_runs)
-        run.Clear();
+    std::array<QRgb, kMaxPasses> passColors{};
+    for (std::size_t i = 0; i < passes.size(); ++i)
+        passColors[i] = CViewColors::ToQColor(passes[i].m_color).rgb();
     for (std::uint32_t line = firstLine; line <= lastLine; ++line) {
         GetLineTexts(line, passes, texts);
-        const QPoint origin(kMargin, kMargin + static_cast<int>(line) * lineHeight);
         for (std::size_t i = 0; i < passes.size(); ++i)
-            m_runs[i].AddText(m_cellFont, texts[i], firstColumn, lastColumn, origin);
+            m_cellRows.PutText(line, texts[i], passColors[i]);
     }
-    DrawMarks(painter, firstLine, lastLine);
-    DrawSelection(painter, firstLine, lastLine, lineCount);
-    for (std::size_t i = 0; i < passes.size(); ++i)
-        m_runs[i].Draw(painter, m_cellFont, CViewColors::ToQColor(passes[i].m_color));
+    DrawMarks(m_cellRows, firstLine, lastLine);
+    DrawSelection(firstLine, lastLine, lineCount);
+    m_cellPainter.Draw(painter, area, QPoint(kMargin, kMargin), m_cellRows, background);
 }
 
 std::pair<QPoint, QPoint> CTermBaseView::OrderedSelection() const
@@ -188,23 +192,19 @@ std::pair<QPoint, QPoint> CTermBaseView::OrderedSelection() const
     return {m_selectionStart, m_selectionEnd};
 }
 
-void CTermBaseView::DrawSelection(QPainter& painter, std::uint32_t firstLine,
-                                  std::uint32_t lastLine, std::uint32_t lineCount)
+void CTermBaseView::DrawSelection(std::uint32_t firstLine, std::uint32_t lastLine,
+                                  std::uint32_t lineCount)
 {
     if (!HasSelection())
         return;
     const auto [start, end] = OrderedSelection();
     const auto from = std::max(firstLine, static_cast<std::uint32_t>(start.y()));
     const auto to = std::min({lastLine, static_cast<std::uint32_t>(end.y()), lineCount - 1});
-    const QColor color = CViewColors::ToQColor(CViewColors::Current().m_select);
+    const QRgb color = CViewColors::ToQColor(CViewColors::Current().m_select).rgb();
     for (std::uint32_t line = from; line <= to && from <= to; ++line) {
         const int first = line == static_cast<std::uint32_t>(start.y()) ? start.x() : 0;
         const int last = line == static_cast<std::uint32_t>(end.y()) ? end.x() : GetLineWidth(line);
-        if (last <= first)
-            continue;
-        painter.fillRect(kMargin + first * GetCharWidth(),
-                         kMargin + static_cast<int>(line) * GetLineHeight(),
-                         (last - first) * GetCharWidth(), GetLineHeight(), color);
+        m_cellRows.FillBackground(line, first, last, color);
     }
 }
 

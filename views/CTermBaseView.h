@@ -11,7 +11,8 @@
 #include "terminal/CHintTermView.h"
 #include "terminal/CTermDataBag.h"
 #include "views/CCellFont.h"
-#include "views/CCellGlyphRun.h"
+#include "views/CCellPainter.h"
+#include "views/CCellRows.h"
 #include "views/CPrintFont.h"
 #include "views/ControlChars.h"
 
@@ -118,13 +119,14 @@ protected:
     };
     static constexpr std::size_t kMaxPasses = 4;
 
-    // Background, marks, selection, then the text of the lines in the area, pass by pass.
+    // The cells of the lines in the area: the text pass by pass, each character in its pass's
+    // colour, on the background, the marks or the selection.
     void DrawLines(QPainter& painter, const QRect& area, std::span<const CTextPass> passes);
     // What Copy puts before a line's text: nothing here; the time with Copy with Time Stamps.
     virtual void AppendCopyPrefix(std::uint32_t /*line*/, QString& /*text*/) {}
-    // Marks under the selection and the text of the lines drawn (the find bar's matches; the
-    // selected one shows as the selection).
-    virtual void DrawMarks(QPainter& /*painter*/, std::uint32_t /*firstLine*/,
+    // Marks under the selection and the text of the lines drawn, as the cells' background
+    // (the find bar's matches; the selected one shows as the selection).
+    virtual void DrawMarks(CCellRows& /*rows*/, std::uint32_t /*firstLine*/,
                            std::uint32_t /*lastLine*/)
     {}
     // The line's text for each pass; a subclass that reads the line once may do better.
@@ -151,12 +153,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void DrawSelection(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine,
-                       std::uint32_t lineCount);
+    void DrawSelection(std::uint32_t firstLine, std::uint32_t lastLine, std::uint32_t lineCount);
     // Start and end of the selection, the earlier first.
     std::pair<QPoint, QPoint> OrderedSelection() const;
 
     CCellFont m_cellFont;
+    CCellPainter m_cellPainter;
     EControlFormat m_controlFormat = FMT_CARET;
     bool m_bMaskTo7Bit = false;
     bool m_bCrToCrLf = true;
@@ -166,7 +168,7 @@ private:
     std::vector<int> m_lineWidths;
     QMargins m_viewportMargins;
     // Reused by every paint.
-    std::array<CCellGlyphRun, kMaxPasses> m_runs;
+    CCellRows m_cellRows;
     std::array<QString, kMaxPasses> m_passTexts;
     QString m_copyLine;
 

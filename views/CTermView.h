@@ -114,7 +114,7 @@ public:
 
 protected:
     void OnClearWindow() override;
-    void DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine) override;
+    void DrawMarks(CCellRows& rows, std::uint32_t firstLine, std::uint32_t lastLine) override;
     void AppendCopyPrefix(std::uint32_t line, QString& text) override;
 
     // Qt event handlers

@@ -12,7 +12,7 @@
 #include "views/CTimeColumn.h"
 #include "views/ControlChars.h"
 
-#include <QPainter>
+#include <QRgb>
 
 #include <algorithm>
 #include <climits>
@@ -26,7 +26,7 @@ constexpr std::string_view kBreakLengthEntry = "BreakLength";
 constexpr std::string_view kTimeStampsEntry = "TimeStamps";
 // A slice of a search takes at most this long before the event loop runs again.
 constexpr int kFindSliceMs = 30;
-const QColor kMarkColor(255, 224, 96);
+constexpr QRgb kMarkColor = 0xFFFFE060;
 
 } // namespace
 
@@ -219,7 +219,7 @@ void CTermView::ShowMatch(const CTermSearch::CMatch& match)
         ScrollToPosition(target);
 }
 
-void CTermView::DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint32_t lastLine)
+void CTermView::DrawMarks(CCellRows& rows, std::uint32_t firstLine, std::uint32_t lastLine)
 {
     if (!m_pFindBar || !m_pFindBar->isVisible() || !m_search.HasQuery())
         return;
@@ -245,9 +245,6 @@ void CTermView::DrawMarks(QPainter& painter, std::uint32_t firstLine, std::uint3
         }
         m_search.MatchesIn(shown, m_lineMatches);
         for (const CTermSearch::CMatch& match : m_lineMatches)
-            painter.fillRect(kMargin + match.m_first * GetCharWidth(),
-                             kMargin + static_cast<int>(line) * GetLineHeight(),
-                             (match.m_last - match.m_first) * GetCharWidth(), GetLineHeight(),
-                             kMarkColor);
+            rows.FillBackground(line, match.m_first, match.m_last, kMarkColor);
     }
 }

@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-CTimeColumn::CTimeColumn(CLineView& view) : QWidget(&view), m_view(view), m_cellFont(*this)
+CTimeColumn::CTimeColumn(CLineView& view)
+    : QWidget(&view), m_view(view), m_cellFont(*this), m_cellPainter(m_cellFont)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -95,22 +96,24 @@ void CTimeColumn::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const CViewColors& colors = CViewColors::Current();
-    painter.fillRect(event->rect(), CViewColors::ToQColor(colors.m_background));
+    const QRgb background = CViewColors::ToQColor(colors.m_background).rgb();
     const CTermDoc* document = m_view.GetDocument();
-    if (!document)
-        return;
     const int lineHeight = m_view.GetLineHeight();
     const int scrollY = m_view.GetScrollPosition().y();
     const int top = event->rect().top() + scrollY - CTermBaseView::kMargin;
     const int bottom = event->rect().bottom() + scrollY - CTermBaseView::kMargin;
-    const std::uint32_t lineCount = document->GetLineCount();
-    if (lineCount == 0 || bottom < 0)
+    const std::uint32_t lineCount = document ? document->GetLineCount() : 0;
+    if (lineCount == 0 || bottom < 0) {
+        painter.fillRect(event->rect(), QColor::fromRgb(background));
         return;
+    }
     const auto first = static_cast<std::uint32_t>(std::max(0, top / lineHeight));
     const std::uint32_t last =
         std::min(static_cast<std::uint32_t>(bottom / lineHeight), lineCount - 1);
-    m_rxRun.Clear();
-    m_txRun.Clear();
+    m_cellRows.Reset(first, first <= last ? static_cast<int>(last - first) + 1 : 0, 0, kColumnCells,
+                     background);
+    const QRgb rx = CViewColors::ToQColor(colors.m_rx).rgb();
+    const QRgb tx = CViewColors::ToQColor(colors.m_tx).rgb();
     std::int64_t offsetTakenMs = 0;
     int utcOffset = 0;
     bool offsetTaken = false;
@@ -127,10 +130,9 @@ void CTimeColumn::paintEvent(QPaintEvent* event)
             offsetTaken = true;
         }
         FormatTime(wallNs, utcOffset, m_text);
-        const int y = CTermBaseView::kMargin + static_cast<int>(line) * lineHeight - scrollY;
-        ((unit & DIR_TX) ? m_txRun : m_rxRun)
-            .AddText(m_cellFont, m_text, 0, kColumnCells, QPoint(CTermBaseView::kMargin, y));
+        m_cellRows.PutText(line, m_text, (unit & DIR_TX) ? tx : rx);
     }
-    m_rxRun.Draw(painter, m_cellFont, CViewColors::ToQColor(colors.m_rx));
-    m_txRun.Draw(painter, m_cellFont, CViewColors::ToQColor(colors.m_tx));
+    m_cellPainter.Draw(painter, event->rect(),
+                       QPoint(CTermBaseView::kMargin, CTermBaseView::kMargin - scrollY), m_cellRows,
+                       background);
 }

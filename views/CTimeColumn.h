@@ -5,7 +5,8 @@
 // stay as they are; it repaints with the view's text and when the view scrolls.
 
 #include "views/CCellFont.h"
-#include "views/CCellGlyphRun.h"
+#include "views/CCellPainter.h"
+#include "views/CCellRows.h"
 
 #include <QString>
 #include <QWidget>
@@ -41,8 +42,8 @@ private:
 
     CLineView& m_view;
     CCellFont m_cellFont;
-    // Reused by every paint: received and transmitted times.
-    CCellGlyphRun m_rxRun;
-    CCellGlyphRun m_txRun;
+    CCellPainter m_cellPainter;
+    // Reused by every paint.
+    CCellRows m_cellRows;
     QString m_text;
 };

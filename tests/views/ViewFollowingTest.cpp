@@ -8,7 +8,9 @@
 #include "resources/ResourceIds.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -304,3 +306,38 @@ TEST_F(ViewsTest, TinyViewsAClearUnderASelectionAndOddHintsBreakNothing)
 }
 
 } // namespace
+
+// The hex view as the window shows it: the backing store's pixels, not a fresh rendering.
+QImage ShownViewport(CTermBaseView& view)
+{
+    const QRect area(view.viewport()->mapTo(view.window(), QPoint(0, 0)), view.viewport()->size());
+    return view.screen()
+        ->grabWindow(view.window()->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(ViewsTest, AHexViewThatJumpsPastItsHeightPaintsItsRowsAndShowsWhatAFullPaintShows)
+{
+    const std::string block(16 * 40, 'h');
+    Receive(block);
+    FlushPaints();
+    CPaintLog log(m_hex->viewport());
+    const int rowsRight = 2 * CTermBaseView::kMargin + CHexView::kRowWidth * m_hex->GetCharWidth();
+    ASSERT_LT(rowsRight, m_hex->viewport()->width());
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "with a selection past the rows' end" : "without a selection");
+        if (selected)
+            DragCells(*m_hex, m_hex->CellAt(QPoint(20, 20)),
+                      m_hex->CellAt(QPoint(rowsRight + 20, 60)));
+        FlushPaints();
+        log.m_painted = {};
+        Transmit(block);
+        FlushPaints();
+        ASSERT_FALSE(log.m_painted.isEmpty());
+        // The background right of the rows stays as it is, unless a selection may reach there.
+        EXPECT_EQ(log.m_painted.boundingRect().right() + 1,
+                  selected ? m_hex->viewport()->width() : rowsRight);
+        EXPECT_EQ(ShownViewport(*m_hex), Grab(*m_hex));
+    }
+}
