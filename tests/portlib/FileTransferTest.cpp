@@ -13,12 +13,14 @@
 #include <fstream>
 #include <random>
 #include <sys/stat.h>
+#include <termios.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTransferMs = 30000;
+// XMODEM's 8192 round trips for 1 MiB take 2-15 s here, with the machine's load.
+constexpr int kTransferMs = 60000;
 
 std::string RandomBytes(std::size_t count, unsigned seed)
 {
@@ -65,9 +67,15 @@ protected:
     // "OO" and then flushes the line: a pty has nothing to drain, so the flush may take the
     // "OO" away before the far end read it, and rz then waits 30 s for it although it has
     // closed every file (it sends its ZFIN after that): such a peer is ended once the
-    // terminal's sender succeeded. A sender whose file the terminal refused waits long for a
+    // terminal's sender succeeded. rx and rb do the same with their last ACK when they end, and
+    // the peer's sender then waits for it: such a peer is ended once the terminal's receiver
+    // succeeded. A sender whose file the terminal refused waits long for a
     // receiver that is gone: such a peer is ended once the terminal's side is over.
     enum class EPeerEnd { Wait, AfterSuccess, AfterTerminal };
+    static EPeerEnd SenderEnd(ETransferProtocol protocol)
+    {
+        return protocol == ETransferProtocol::Zmodem ? EPeerEnd::Wait : EPeerEnd::AfterSuccess;
+    }
     bool RunBoth(CFileTransfer& transfer, CChildProcess& peer, EPeerEnd peerEnd = EPeerEnd::Wait)
     {
         const auto deadline =
@@ -90,10 +98,13 @@ protected:
     }
 
     // The peer reaches the pty master through a socket pair (CPeerSocketLink.h tells why).
-    bool StartPeer(CChildProcess& peer, const std::vector<std::string>& argv, const fs::path& dir)
+    bool StartPeer(CChildProcess& peer, const std::vector<std::string>& argv, const fs::path& dir,
+                   EPeerReplies replies = EPeerReplies::AtOnce)
     {
+        // What an ended peer left on its way (a killed sender's CANs) is not for this one.
         m_pLink.reset();
-        m_pLink = std::make_unique<CPeerSocketLink>(Pty().MasterFd());
+        ::tcflush(Pty().SlaveFd(), TCIOFLUSH);
+        m_pLink = std::make_unique<CPeerSocketLink>(Pty().MasterFd(), replies);
         if (!m_pLink->IsValid() || !peer.Start(argv, m_pLink->PeerFd(), dir.string()))
             return false;
         m_pLink->ClosePeerFd();
@@ -128,6 +139,12 @@ const CProtocolCase kProtocols[] = {
     {ETransferProtocol::Ymodem, {"rb"}, true},
     {ETransferProtocol::Zmodem, {"rz"}, true},
 };
+
+// How the peer answers the terminal's receiver: rx and rb purge their input after each answer.
+EPeerReplies RepliesTo(ETransferProtocol protocol)
+{
+    return protocol == ETransferProtocol::Zmodem ? EPeerReplies::AtOnce : EPeerReplies::AfterPurge;
+}
 
 // XMODEM's receiver keeps the padding of the last block.
 std::string Padded(const std::string& bytes, ETransferProtocol protocol)
@@ -176,6 +193,9 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
                                                 std::to_string(bytes.size()) + " bytes",
                                             0),
                       0u);
+            EXPECT_EQ(send.Notes()[0].find("0x1A") != std::string::npos,
+                      CFileTransfer::PadsFiles(test.protocol))
+                << send.Notes()[0];
 
             // The peer sends it back, the terminal receives.
             fs::remove_all(m_receiveDir);
@@ -183,14 +203,15 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
             CFileTransfer receive(*m_pPortMan);
             CChildProcess sender;
             std::vector<std::string> senderArgv = {CFileTransfer::SendProgram(test.protocol)};
-            if (test.protocol == ETransferProtocol::Xmodem1k)
+            if (test.protocol == ETransferProtocol::Xmodem1k ||
+                test.protocol == ETransferProtocol::Ymodem)
                 senderArgv.emplace_back("-k");
             senderArgv.push_back(name);
             // As at a desk: the device's sender first, then the terminal's receiver.
-            ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir));
+            ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir, RepliesTo(test.protocol)));
             ASSERT_TRUE(receive.StartReceive(test.protocol, m_receiveDir.string(), name))
                 << receive.Message();
-            ASSERT_TRUE(RunBoth(receive, sender));
+            ASSERT_TRUE(RunBoth(receive, sender, SenderEnd(test.protocol)));
             EXPECT_TRUE(receive.Succeeded()) << receive.Message();
             EXPECT_EQ(ReadFile(m_receiveDir / name), Padded(bytes, test.protocol));
             ASSERT_EQ(receive.ReceivedPaths().size(), 1u);
@@ -209,12 +230,19 @@ TEST_F(FileTransferTest, ZmodemSendsAndReceivesFilesByteForByte)
     SendAndReceiveEach({kProtocols[3]});
 }
 
-// Open: on a pty pair rb and rx see NAKs and time-outs between blocks, so XMODEM moves about
-// 10 KB/s and YMODEM much less, too slow for 1 MiB within the bound.
-TEST_F(FileTransferTest, DISABLED_XmodemAndYmodemSendAndReceiveFilesByteForByte)
+TEST_F(FileTransferTest, XmodemSendsAndReceivesFilesByteForByte)
 {
-    SendAndReceiveEach({kProtocols[0], kProtocols[1], kProtocols[2]});
-    ReceiveBatch(ETransferProtocol::Ymodem);
+    SendAndReceiveEach({kProtocols[0]});
+}
+
+TEST_F(FileTransferTest, Xmodem1kSendsAndReceivesFilesByteForByte)
+{
+    SendAndReceiveEach({kProtocols[1]});
+}
+
+TEST_F(FileTransferTest, YmodemSendsAndReceivesFilesByteForByte)
+{
+    SendAndReceiveEach({kProtocols[2]});
 }
 
 // A batch of three files, one with a blank in its name, keeps their names.
@@ -230,17 +258,18 @@ void FileTransferTest::ReceiveBatch(ETransferProtocol protocol)
     CChildProcess sender;
     std::vector<std::string> argv = {CFileTransfer::SendProgram(protocol)};
     argv.insert(argv.end(), names.begin(), names.end());
-    ASSERT_TRUE(StartPeer(sender, argv, m_sendDir));
+    ASSERT_TRUE(StartPeer(sender, argv, m_sendDir, RepliesTo(protocol)));
     ASSERT_TRUE(receive.StartReceive(protocol, m_receiveDir.string()));
-    ASSERT_TRUE(RunBoth(receive, sender));
+    ASSERT_TRUE(RunBoth(receive, sender, SenderEnd(protocol)));
     EXPECT_TRUE(receive.Succeeded()) << receive.Message();
     EXPECT_EQ(receive.ReceivedPaths().size(), 3u);
     for (const std::string& name : names)
         EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
 }
 
-TEST_F(FileTransferTest, ZmodemBatchesOfThreeFilesKeepTheirNames)
+TEST_F(FileTransferTest, YmodemAndZmodemBatchesOfThreeFilesKeepTheirNames)
 {
+    ReceiveBatch(ETransferProtocol::Ymodem);
     ReceiveBatch(ETransferProtocol::Zmodem);
 }
 
@@ -283,8 +312,8 @@ TEST_F(FileTransferTest, CancelEndsTheProgramAndGivesThePortBack)
     EXPECT_TRUE(DataFlows(Pty(), m_receiver, "after cancel"));
 }
 
-// Open: sz waits longer than the bound after its receiver is killed.
-TEST_F(FileTransferTest, DISABLED_APeerThatDiesGivesAClearMessage)
+// The sender gives up after its 10 s time-out: well within the bound.
+TEST_F(FileTransferTest, APeerThatDiesGivesAClearMessage)
 {
     WriteFile(m_sendDir / "big.bin", RandomBytes(4 << 20, 9));
     CFileTransfer send(*m_pPortMan);
