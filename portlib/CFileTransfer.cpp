@@ -91,6 +91,13 @@ bool CFileTransfer::StartSend(ETransferProtocol protocol, const std::vector<std:
             return false;
         }
     }
+    m_sendPaths = paths;
+    return Start(protocol, true, SendCommand(protocol, paths), {});
+}
+
+std::vector<std::string> CFileTransfer::SendCommand(ETransferProtocol protocol,
+                                                    const std::vector<std::string>& paths)
+{
     // A receiver that is gone is noticed after the protocols' usual 10 s without an answer,
     // not the programs' own 60 s (a time-out in tenths of a second).
     std::vector<std::string> argv{SendProgram(protocol), "-vv", "-t", kSenderTimeout};
@@ -100,8 +107,7 @@ bool CFileTransfer::StartSend(ETransferProtocol protocol, const std::vector<std:
     // The programs send a file's base name; "--" keeps a name that starts with '-' a name.
     argv.emplace_back("--");
     argv.insert(argv.end(), paths.begin(), paths.end());
-    m_sendPaths = paths;
-    return Start(protocol, true, std::move(argv), {});
+    return argv;
 }
 
 bool CFileTransfer::StartReceive(ETransferProtocol protocol, const std::string& folder,

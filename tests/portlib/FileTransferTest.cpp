@@ -123,7 +123,7 @@ protected:
     }
 
     void SendAndReceiveEach(const std::vector<CProtocolCase>& cases);
-    void ReceiveBatch(ETransferProtocol protocol);
+    void SendAndReceiveBatch(ETransferProtocol protocol);
 
     std::string m_peerError;
     fs::path m_sendDir = fs::path(m_folder.Path()) / "send";
@@ -245,13 +245,33 @@ TEST_F(FileTransferTest, YmodemSendsAndReceivesFilesByteForByte)
     SendAndReceiveEach({kProtocols[2]});
 }
 
-// A batch of three files, one with a blank in its name, keeps their names.
-void FileTransferTest::ReceiveBatch(ETransferProtocol protocol)
+// A batch of three files, one with a blank in its name, keeps their names both ways.
+void FileTransferTest::SendAndReceiveBatch(ETransferProtocol protocol)
 {
     const std::vector<std::string> names = {"a.hex", "boot loader.bin", "c.txt"};
-    for (std::size_t i = 0; i < names.size(); ++i)
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < names.size(); ++i) {
         WriteFile(m_sendDir / names[i], RandomBytes(1000 + i * 3000, static_cast<unsigned>(i)));
+        paths.push_back((m_sendDir / names[i]).string());
+    }
     SCOPED_TRACE(CFileTransfer::ProtocolName(protocol));
+    const auto expectReceived = [&] {
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
+    };
+    const bool zmodem = protocol == ETransferProtocol::Zmodem;
+
+    fs::remove_all(m_receiveDir);
+    fs::create_directories(m_receiveDir);
+    CFileTransfer send(*m_pPortMan);
+    CChildProcess receiver;
+    ASSERT_TRUE(StartPeer(receiver, {CFileTransfer::ReceiveProgram(protocol)}, m_receiveDir));
+    ASSERT_TRUE(send.StartSend(protocol, paths)) << send.Message();
+    ASSERT_TRUE(RunBoth(send, receiver, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
+    EXPECT_TRUE(send.Succeeded()) << send.Message();
+    EXPECT_EQ(send.Notes().size(), 3u);
+    expectReceived();
+
     fs::remove_all(m_receiveDir);
     fs::create_directories(m_receiveDir);
     CFileTransfer receive(*m_pPortMan);
@@ -263,14 +283,13 @@ void FileTransferTest::ReceiveBatch(ETransferProtocol protocol)
     ASSERT_TRUE(RunBoth(receive, sender, SenderEnd(protocol)));
     EXPECT_TRUE(receive.Succeeded()) << receive.Message();
     EXPECT_EQ(receive.ReceivedPaths().size(), 3u);
-    for (const std::string& name : names)
-        EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
+    expectReceived();
 }
 
 TEST_F(FileTransferTest, YmodemAndZmodemBatchesOfThreeFilesKeepTheirNames)
 {
-    ReceiveBatch(ETransferProtocol::Ymodem);
-    ReceiveBatch(ETransferProtocol::Zmodem);
+    SendAndReceiveBatch(ETransferProtocol::Ymodem);
+    SendAndReceiveBatch(ETransferProtocol::Zmodem);
 }
 
 TEST_F(FileTransferTest, NamesLeadingOutOfTheFolderAreRefused)
