@@ -178,9 +178,11 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
             std::vector<std::string> peerArgv = test.peerReceive;
             if (!test.batch)
                 peerArgv.push_back(name);
-            ASSERT_TRUE(StartPeer(peer, peerArgv, m_receiveDir));
+            // The terminal's sender first: a first NAK before it would reach the terminal's
+            // reader, and rx repeats it only after 10 s.
             ASSERT_TRUE(send.StartSend(test.protocol, {(m_sendDir / name).string()}))
                 << send.Message();
+            ASSERT_TRUE(StartPeer(peer, peerArgv, m_receiveDir));
             const bool zmodem = test.protocol == ETransferProtocol::Zmodem;
             ASSERT_TRUE(RunBoth(send, peer, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
             EXPECT_TRUE(send.Succeeded()) << send.Message();
@@ -265,8 +267,8 @@ void FileTransferTest::SendAndReceiveBatch(ETransferProtocol protocol)
     fs::create_directories(m_receiveDir);
     CFileTransfer send(*m_pPortMan);
     CChildProcess receiver;
-    ASSERT_TRUE(StartPeer(receiver, {CFileTransfer::ReceiveProgram(protocol)}, m_receiveDir));
     ASSERT_TRUE(send.StartSend(protocol, paths)) << send.Message();
+    ASSERT_TRUE(StartPeer(receiver, {CFileTransfer::ReceiveProgram(protocol)}, m_receiveDir));
     ASSERT_TRUE(RunBoth(send, receiver, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
     EXPECT_TRUE(send.Succeeded()) << send.Message();
     EXPECT_EQ(send.Notes().size(), 3u);

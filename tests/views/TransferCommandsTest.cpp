@@ -128,9 +128,10 @@ TEST_F(TransferCommandsTest, XmodemSaysThatItPadsTheLastBlock)
     OpenViews();
     const std::string bytes = m_firmware.substr(0, 1000);
     std::ofstream(m_sendDir / "boot.bin", std::ios::binary) << bytes;
-    ASSERT_TRUE(StartPeer({"rx", "boot.bin"}, m_receiveDir));
+    // The sender first: rx repeats a first NAK that the terminal's reader took only after 10 s.
     ASSERT_TRUE(
         Transfers().StartSend(ETransferProtocol::Xmodem, {(m_sendDir / "boot.bin").string()}));
+    ASSERT_TRUE(StartPeer({"rx", "boot.bin"}, m_receiveDir));
     CTransferProgressDlg* dialog = Transfers().ProgressDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitTransferOver());
