@@ -101,14 +101,20 @@ protected:
     bool StartPeer(CChildProcess& peer, const std::vector<std::string>& argv, const fs::path& dir,
                    EPeerReplies replies = EPeerReplies::AtOnce)
     {
-        // What an ended peer left on its way (a killed sender's CANs) is not for this one.
         m_pLink.reset();
-        ::tcflush(Pty().SlaveFd(), TCIOFLUSH);
         m_pLink = std::make_unique<CPeerSocketLink>(Pty().MasterFd(), replies);
         if (!m_pLink->IsValid() || !peer.Start(argv, m_pLink->PeerFd(), dir.string()))
             return false;
         m_pLink->ClosePeerFd();
         return true;
+    }
+
+    // Ends the last peer's link and drops what it left on its way (a killed sender's CANs), so
+    // that the next transfer starts on a quiet line.
+    void QuietLine()
+    {
+        m_pLink.reset();
+        ::tcflush(Pty().SlaveFd(), TCIOFLUSH);
     }
 
     // The reader has the port back: bytes from the far end reach it. The peer's link goes
@@ -173,6 +179,7 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
             fs::create_directories(m_receiveDir);
 
             // The terminal sends, the peer receives.
+            QuietLine();
             CFileTransfer send(*m_pPortMan);
             CChildProcess peer;
             std::vector<std::string> peerArgv = test.peerReceive;
@@ -210,6 +217,7 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
                 senderArgv.emplace_back("-k");
             senderArgv.push_back(name);
             // As at a desk: the device's sender first, then the terminal's receiver.
+            QuietLine();
             ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir, RepliesTo(test.protocol)));
             ASSERT_TRUE(receive.StartReceive(test.protocol, m_receiveDir.string(), name))
                 << receive.Message();
@@ -267,6 +275,7 @@ void FileTransferTest::SendAndReceiveBatch(ETransferProtocol protocol)
     fs::create_directories(m_receiveDir);
     CFileTransfer send(*m_pPortMan);
     CChildProcess receiver;
+    QuietLine();
     ASSERT_TRUE(send.StartSend(protocol, paths)) << send.Message();
     ASSERT_TRUE(StartPeer(receiver, {CFileTransfer::ReceiveProgram(protocol)}, m_receiveDir));
     ASSERT_TRUE(RunBoth(send, receiver, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
@@ -280,6 +289,7 @@ void FileTransferTest::SendAndReceiveBatch(ETransferProtocol protocol)
     CChildProcess sender;
     std::vector<std::string> argv = {CFileTransfer::SendProgram(protocol)};
     argv.insert(argv.end(), names.begin(), names.end());
+    QuietLine();
     ASSERT_TRUE(StartPeer(sender, argv, m_sendDir, RepliesTo(protocol)));
     ASSERT_TRUE(receive.StartReceive(protocol, m_receiveDir.string()));
     ASSERT_TRUE(RunBoth(receive, sender, SenderEnd(protocol)));
