@@ -1,13 +1,10 @@
 // File transfers through Kob3 against the same lrzsz programs over a plain pty pair: a
-// 4 MiB ZMODEM send. Through Kob3 the sender runs on the terminal's port (CFileTransfer on an
-// open CPortMan); plain, it runs on the pty slave itself, with the same arguments. The
-// receiver is on the master's side through a socket pair in both (CPeerSocketLink.h tells
-// why). Timed from the start to the sender's end with the file complete at the receiver. Run
+// 4 MiB ZMODEM and a 1 MiB YMODEM send. Through Kob3 the sender runs on the terminal's port
+// (CFileTransfer on an open CPortMan); plain, it runs on the pty slave itself, with the same
+// arguments. The receiver is on the master's side through a socket pair in both (CPeerSocketLink.h
+// tells why). Timed from the start to the sender's end with the file complete at the receiver. Run
 // with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true so that the
 // machine's load falls on both alike.
-//
-// YMODEM is left out: on this arrangement sb and rb fall into sector time-outs and 1 MiB does
-// not finish within minutes, with or without Kob3.
 #include "platform/devices/VirtualPorts.h"
 #include "platform/settings/CSettingsStore.h"
 #include "platform/sys/CChildProcess.h"
@@ -110,7 +107,7 @@ void BM_PlainPty(benchmark::State& state, ETransferProtocol protocol)
         CChildProcess sender;
         const auto start = Clock::now();
         if (!StartReceiver(receiver, link, protocol, bench.receiveDir) ||
-            !sender.Start({CFileTransfer::SendProgram(protocol), "-vv", "data.bin"}, pty.SlaveFd(),
+            !sender.Start(CFileTransfer::SendCommand(protocol, {"data.bin"}), pty.SlaveFd(),
                           bench.sendDir.string())) {
             state.SkipWithError("could not start the programs");
             return;
@@ -185,6 +182,27 @@ BENCHMARK(BM_ZmodemPlainPty)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZmodemThroughKob3)
     ->Arg(kZmodemSize)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_YmodemPlainPty(benchmark::State& state)
+{
+    BM_PlainPty(state, ETransferProtocol::Ymodem);
+}
+void BM_YmodemThroughKob3(benchmark::State& state)
+{
+    BM_ThroughKob3(state, ETransferProtocol::Ymodem);
+}
+
+constexpr std::int64_t kYmodemSize = 1 << 20;
+BENCHMARK(BM_YmodemPlainPty)
+    ->Arg(kYmodemSize)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YmodemThroughKob3)
+    ->Arg(kYmodemSize)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char kPackage[] = "lrzsz";
+constexpr const char kSenderTimeout[] = "100";
 
 std::uint64_t FileSize(const std::filesystem::path& path)
 {
@@ -90,14 +91,23 @@ bool CFileTransfer::StartSend(ETransferProtocol protocol, const std::vector<std:
             return false;
         }
     }
-    std::vector<std::string> argv{SendProgram(protocol), "-vv"};
-    if (protocol == ETransferProtocol::Xmodem1k)
+    m_sendPaths = paths;
+    return Start(protocol, true, SendCommand(protocol, paths), {});
+}
+
+std::vector<std::string> CFileTransfer::SendCommand(ETransferProtocol protocol,
+                                                    const std::vector<std::string>& paths)
+{
+    // A receiver that is gone is noticed after the protocols' usual 10 s without an answer,
+    // not the programs' own 60 s (a time-out in tenths of a second).
+    std::vector<std::string> argv{SendProgram(protocol), "-vv", "-t", kSenderTimeout};
+    // YMODEM moves 1024-byte blocks, as its receivers expect; sb sends 128 unless told.
+    if (protocol == ETransferProtocol::Xmodem1k || protocol == ETransferProtocol::Ymodem)
         argv.emplace_back("-k");
     // The programs send a file's base name; "--" keeps a name that starts with '-' a name.
     argv.emplace_back("--");
     argv.insert(argv.end(), paths.begin(), paths.end());
-    m_sendPaths = paths;
-    return Start(protocol, true, std::move(argv), {});
+    return argv;
 }
 
 bool CFileTransfer::StartReceive(ETransferProtocol protocol, const std::string& folder,

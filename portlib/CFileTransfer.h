@@ -67,6 +67,9 @@ public:
     static const char* ReceiveProgram(ETransferProtocol protocol);
     // XMODEM fills the last block up with this byte.
     static bool PadsFiles(ETransferProtocol protocol);
+    // The command line that sends the files.
+    static std::vector<std::string> SendCommand(ETransferProtocol protocol,
+                                                const std::vector<std::string>& paths);
 
 private:
     bool Start(ETransferProtocol protocol, bool sending, std::vector<std::string> argv,

@@ -13,12 +13,14 @@
 #include <fstream>
 #include <random>
 #include <sys/stat.h>
+#include <termios.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTransferMs = 30000;
+// XMODEM's 8192 round trips for 1 MiB take 2-15 s here, with the machine's load.
+constexpr int kTransferMs = 60000;
 
 std::string RandomBytes(std::size_t count, unsigned seed)
 {
@@ -65,9 +67,15 @@ protected:
     // "OO" and then flushes the line: a pty has nothing to drain, so the flush may take the
     // "OO" away before the far end read it, and rz then waits 30 s for it although it has
     // closed every file (it sends its ZFIN after that): such a peer is ended once the
-    // terminal's sender succeeded. A sender whose file the terminal refused waits long for a
+    // terminal's sender succeeded. rx and rb do the same with their last ACK when they end, and
+    // the peer's sender then waits for it: such a peer is ended once the terminal's receiver
+    // succeeded. A sender whose file the terminal refused waits long for a
     // receiver that is gone: such a peer is ended once the terminal's side is over.
     enum class EPeerEnd { Wait, AfterSuccess, AfterTerminal };
+    static EPeerEnd SenderEnd(ETransferProtocol protocol)
+    {
+        return protocol == ETransferProtocol::Zmodem ? EPeerEnd::Wait : EPeerEnd::AfterSuccess;
+    }
     bool RunBoth(CFileTransfer& transfer, CChildProcess& peer, EPeerEnd peerEnd = EPeerEnd::Wait)
     {
         const auto deadline =
@@ -90,14 +98,23 @@ protected:
     }
 
     // The peer reaches the pty master through a socket pair (CPeerSocketLink.h tells why).
-    bool StartPeer(CChildProcess& peer, const std::vector<std::string>& argv, const fs::path& dir)
+    bool StartPeer(CChildProcess& peer, const std::vector<std::string>& argv, const fs::path& dir,
+                   EPeerReplies replies = EPeerReplies::AtOnce)
     {
         m_pLink.reset();
-        m_pLink = std::make_unique<CPeerSocketLink>(Pty().MasterFd());
+        m_pLink = std::make_unique<CPeerSocketLink>(Pty().MasterFd(), replies);
         if (!m_pLink->IsValid() || !peer.Start(argv, m_pLink->PeerFd(), dir.string()))
             return false;
         m_pLink->ClosePeerFd();
         return true;
+    }
+
+    // Ends the last peer's link and drops what it left on its way (a killed sender's CANs), so
+    // that the next transfer starts on a quiet line.
+    void QuietLine()
+    {
+        m_pLink.reset();
+        ::tcflush(Pty().SlaveFd(), TCIOFLUSH);
     }
 
     // The reader has the port back: bytes from the far end reach it. The peer's link goes
@@ -112,7 +129,7 @@ protected:
     }
 
     void SendAndReceiveEach(const std::vector<CProtocolCase>& cases);
-    void ReceiveBatch(ETransferProtocol protocol);
+    void SendAndReceiveBatch(ETransferProtocol protocol);
 
     std::string m_peerError;
     fs::path m_sendDir = fs::path(m_folder.Path()) / "send";
@@ -128,6 +145,12 @@ const CProtocolCase kProtocols[] = {
     {ETransferProtocol::Ymodem, {"rb"}, true},
     {ETransferProtocol::Zmodem, {"rz"}, true},
 };
+
+// How the peer answers the terminal's receiver: rx and rb purge their input after each answer.
+EPeerReplies RepliesTo(ETransferProtocol protocol)
+{
+    return protocol == ETransferProtocol::Zmodem ? EPeerReplies::AtOnce : EPeerReplies::AfterPurge;
+}
 
 // XMODEM's receiver keeps the padding of the last block.
 std::string Padded(const std::string& bytes, ETransferProtocol protocol)
@@ -156,14 +179,17 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
             fs::create_directories(m_receiveDir);
 
             // The terminal sends, the peer receives.
+            QuietLine();
             CFileTransfer send(*m_pPortMan);
             CChildProcess peer;
             std::vector<std::string> peerArgv = test.peerReceive;
             if (!test.batch)
                 peerArgv.push_back(name);
-            ASSERT_TRUE(StartPeer(peer, peerArgv, m_receiveDir));
+            // The terminal's sender first: a first NAK before it would reach the terminal's
+            // reader, and rx repeats it only after 10 s.
             ASSERT_TRUE(send.StartSend(test.protocol, {(m_sendDir / name).string()}))
                 << send.Message();
+            ASSERT_TRUE(StartPeer(peer, peerArgv, m_receiveDir));
             const bool zmodem = test.protocol == ETransferProtocol::Zmodem;
             ASSERT_TRUE(RunBoth(send, peer, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
             EXPECT_TRUE(send.Succeeded()) << send.Message();
@@ -176,6 +202,9 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
                                                 std::to_string(bytes.size()) + " bytes",
                                             0),
                       0u);
+            EXPECT_EQ(send.Notes()[0].find("0x1A") != std::string::npos,
+                      CFileTransfer::PadsFiles(test.protocol))
+                << send.Notes()[0];
 
             // The peer sends it back, the terminal receives.
             fs::remove_all(m_receiveDir);
@@ -183,14 +212,16 @@ void FileTransferTest::SendAndReceiveEach(const std::vector<CProtocolCase>& case
             CFileTransfer receive(*m_pPortMan);
             CChildProcess sender;
             std::vector<std::string> senderArgv = {CFileTransfer::SendProgram(test.protocol)};
-            if (test.protocol == ETransferProtocol::Xmodem1k)
+            if (test.protocol == ETransferProtocol::Xmodem1k ||
+                test.protocol == ETransferProtocol::Ymodem)
                 senderArgv.emplace_back("-k");
             senderArgv.push_back(name);
             // As at a desk: the device's sender first, then the terminal's receiver.
-            ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir));
+            QuietLine();
+            ASSERT_TRUE(StartPeer(sender, senderArgv, m_sendDir, RepliesTo(test.protocol)));
             ASSERT_TRUE(receive.StartReceive(test.protocol, m_receiveDir.string(), name))
                 << receive.Message();
-            ASSERT_TRUE(RunBoth(receive, sender));
+            ASSERT_TRUE(RunBoth(receive, sender, SenderEnd(test.protocol)));
             EXPECT_TRUE(receive.Succeeded()) << receive.Message();
             EXPECT_EQ(ReadFile(m_receiveDir / name), Padded(bytes, test.protocol));
             ASSERT_EQ(receive.ReceivedPaths().size(), 1u);
@@ -209,39 +240,68 @@ TEST_F(FileTransferTest, ZmodemSendsAndReceivesFilesByteForByte)
     SendAndReceiveEach({kProtocols[3]});
 }
 
-// Open: on a pty pair rb and rx see NAKs and time-outs between blocks, so XMODEM moves about
-// 10 KB/s and YMODEM much less, too slow for 1 MiB within the bound.
-TEST_F(FileTransferTest, DISABLED_XmodemAndYmodemSendAndReceiveFilesByteForByte)
+TEST_F(FileTransferTest, XmodemSendsAndReceivesFilesByteForByte)
 {
-    SendAndReceiveEach({kProtocols[0], kProtocols[1], kProtocols[2]});
-    ReceiveBatch(ETransferProtocol::Ymodem);
+    SendAndReceiveEach({kProtocols[0]});
 }
 
-// A batch of three files, one with a blank in its name, keeps their names.
-void FileTransferTest::ReceiveBatch(ETransferProtocol protocol)
+TEST_F(FileTransferTest, Xmodem1kSendsAndReceivesFilesByteForByte)
+{
+    SendAndReceiveEach({kProtocols[1]});
+}
+
+TEST_F(FileTransferTest, YmodemSendsAndReceivesFilesByteForByte)
+{
+    SendAndReceiveEach({kProtocols[2]});
+}
+
+// A batch of three files, one with a blank in its name, keeps their names both ways.
+void FileTransferTest::SendAndReceiveBatch(ETransferProtocol protocol)
 {
     const std::vector<std::string> names = {"a.hex", "boot loader.bin", "c.txt"};
-    for (std::size_t i = 0; i < names.size(); ++i)
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < names.size(); ++i) {
         WriteFile(m_sendDir / names[i], RandomBytes(1000 + i * 3000, static_cast<unsigned>(i)));
+        paths.push_back((m_sendDir / names[i]).string());
+    }
     SCOPED_TRACE(CFileTransfer::ProtocolName(protocol));
+    const auto expectReceived = [&] {
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
+    };
+    const bool zmodem = protocol == ETransferProtocol::Zmodem;
+
+    fs::remove_all(m_receiveDir);
+    fs::create_directories(m_receiveDir);
+    CFileTransfer send(*m_pPortMan);
+    CChildProcess receiver;
+    QuietLine();
+    ASSERT_TRUE(send.StartSend(protocol, paths)) << send.Message();
+    ASSERT_TRUE(StartPeer(receiver, {CFileTransfer::ReceiveProgram(protocol)}, m_receiveDir));
+    ASSERT_TRUE(RunBoth(send, receiver, zmodem ? EPeerEnd::AfterSuccess : EPeerEnd::Wait));
+    EXPECT_TRUE(send.Succeeded()) << send.Message();
+    EXPECT_EQ(send.Notes().size(), 3u);
+    expectReceived();
+
     fs::remove_all(m_receiveDir);
     fs::create_directories(m_receiveDir);
     CFileTransfer receive(*m_pPortMan);
     CChildProcess sender;
     std::vector<std::string> argv = {CFileTransfer::SendProgram(protocol)};
     argv.insert(argv.end(), names.begin(), names.end());
-    ASSERT_TRUE(StartPeer(sender, argv, m_sendDir));
+    QuietLine();
+    ASSERT_TRUE(StartPeer(sender, argv, m_sendDir, RepliesTo(protocol)));
     ASSERT_TRUE(receive.StartReceive(protocol, m_receiveDir.string()));
-    ASSERT_TRUE(RunBoth(receive, sender));
+    ASSERT_TRUE(RunBoth(receive, sender, SenderEnd(protocol)));
     EXPECT_TRUE(receive.Succeeded()) << receive.Message();
     EXPECT_EQ(receive.ReceivedPaths().size(), 3u);
-    for (const std::string& name : names)
-        EXPECT_EQ(ReadFile(m_receiveDir / name), ReadFile(m_sendDir / name)) << name;
+    expectReceived();
 }
 
-TEST_F(FileTransferTest, ZmodemBatchesOfThreeFilesKeepTheirNames)
+TEST_F(FileTransferTest, YmodemAndZmodemBatchesOfThreeFilesKeepTheirNames)
 {
-    ReceiveBatch(ETransferProtocol::Zmodem);
+    SendAndReceiveBatch(ETransferProtocol::Ymodem);
+    SendAndReceiveBatch(ETransferProtocol::Zmodem);
 }
 
 TEST_F(FileTransferTest, NamesLeadingOutOfTheFolderAreRefused)
@@ -283,8 +343,8 @@ TEST_F(FileTransferTest, CancelEndsTheProgramAndGivesThePortBack)
     EXPECT_TRUE(DataFlows(Pty(), m_receiver, "after cancel"));
 }
 
-// Open: sz waits longer than the bound after its receiver is killed.
-TEST_F(FileTransferTest, DISABLED_APeerThatDiesGivesAClearMessage)
+// The sender gives up after its 10 s time-out: well within the bound.
+TEST_F(FileTransferTest, APeerThatDiesGivesAClearMessage)
 {
     WriteFile(m_sendDir / "big.bin", RandomBytes(4 << 20, 9));
     CFileTransfer send(*m_pPortMan);

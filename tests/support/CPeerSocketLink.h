@@ -7,10 +7,25 @@
 
 #include <thread>
 
+// When the peer's answers may reach the terminal's side. rx and rb answer each block and then
+// discard their input: on a wire the answer takes byte times to go and come back, so the next
+// block always comes after that purge, but a pty delivers it at once, and the purge drops it
+// when the peer is quick enough; the receiver then waits seconds for a block that is gone.
+enum class EPeerReplies {
+    // As soon as the peer writes them.
+    AtOnce,
+    // Once the program on the slave has discarded its input after writing, as on a wire (or,
+    // for a program that does not discard, kReplyHoldMs after it wrote).
+    AfterPurge,
+};
+
 class CPeerSocketLink {
 public:
+    // How long the peer's answer waits for a purge that does not come.
+    static constexpr int kReplyHoldMs = 100;
+
     // Makes masterFd non-blocking; it must stay open while the link runs.
-    explicit CPeerSocketLink(int masterFd);
+    explicit CPeerSocketLink(int masterFd, EPeerReplies replies = EPeerReplies::AtOnce);
     // Stops the thread.
     ~CPeerSocketLink();
     CPeerSocketLink(const CPeerSocketLink&) = delete;
@@ -25,11 +40,15 @@ public:
 
 private:
     void Run();
+    // Copies what the slave's program wrote to the peer, until the master has nothing more;
+    // tells whether it wrote data and whether it purged its input (packet mode only).
+    void ReadTerminal(bool& peerGone, bool& wrote, bool& purged);
     // Writes all bytes unless the link stops first; false then or when the other side is gone.
     bool WriteAll(int fd, const char* bytes, long count);
     bool StopAsked() const;
 
     int m_masterFd;
+    EPeerReplies m_replies;
     int m_peerFd = -1;
     int m_linkFd = -1;
     int m_stopPipe[2] = {-1, -1};

@@ -122,6 +122,31 @@ TEST_F(TransferCommandsTest, SendShowsProgressAndRecordsOneNoteNotTheProtocol)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+// XMODEM fills the last block up: the dialog and the note say so, the far end gets 1024 bytes.
+TEST_F(TransferCommandsTest, XmodemSaysThatItPadsTheLastBlock)
+{
+    OpenViews();
+    const std::string bytes = m_firmware.substr(0, 1000);
+    std::ofstream(m_sendDir / "boot.bin", std::ios::binary) << bytes;
+    // The sender first: rx repeats a first NAK that the terminal's reader took only after 10 s.
+    ASSERT_TRUE(
+        Transfers().StartSend(ETransferProtocol::Xmodem, {(m_sendDir / "boot.bin").string()}));
+    ASSERT_TRUE(StartPeer({"rx", "boot.bin"}, m_receiveDir));
+    CTransferProgressDlg* dialog = Transfers().ProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitTransferOver());
+    EXPECT_TRUE(Transfers().Transfer()->Succeeded()) << Transfers().Transfer()->Message();
+    EXPECT_NE(dialog->Controls().status->text().indexOf(
+                  "XMODEM pads the last block to 128 bytes with 0x1A."),
+              -1)
+        << dialog->Controls().status->text().toStdString();
+    EXPECT_EQ(StoredBytes(DIR_TX),
+              "Sent boot.bin by XMODEM, 1000 bytes (XMODEM pads to a multiple of 128 bytes with "
+              "0x1A)\r\n");
+    EXPECT_EQ(ReadFile(m_receiveDir / "boot.bin"), bytes + std::string(24, '\x1a'));
+    ExpectTerminalWorks();
+}
+
 TEST_F(TransferCommandsTest, ReceivedFilesLandInTheChosenFolder)
 {
     OpenViews();
