@@ -165,46 +165,16 @@ void BM_ThroughKob3(benchmark::State& state, ETransferProtocol protocol)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void BM_ZmodemPlainPty(benchmark::State& state)
+// Five transfers of size bytes, timed by hand from the start to the end.
+template <std::int64_t kSize>
+void Transfers(benchmark::internal::Benchmark* benchmark)
 {
-    BM_PlainPty(state, ETransferProtocol::Zmodem);
-}
-void BM_ZmodemThroughKob3(benchmark::State& state)
-{
-    BM_ThroughKob3(state, ETransferProtocol::Zmodem);
+    benchmark->Arg(kSize)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-constexpr std::int64_t kZmodemSize = 4 << 20;
-BENCHMARK(BM_ZmodemPlainPty)
-    ->Arg(kZmodemSize)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZmodemThroughKob3)
-    ->Arg(kZmodemSize)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-void BM_YmodemPlainPty(benchmark::State& state)
-{
-    BM_PlainPty(state, ETransferProtocol::Ymodem);
-}
-void BM_YmodemThroughKob3(benchmark::State& state)
-{
-    BM_ThroughKob3(state, ETransferProtocol::Ymodem);
-}
-
-constexpr std::int64_t kYmodemSize = 1 << 20;
-BENCHMARK(BM_YmodemPlainPty)
-    ->Arg(kYmodemSize)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_YmodemThroughKob3)
-    ->Arg(kYmodemSize)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainPty, Zmodem, ETransferProtocol::Zmodem)->Apply(Transfers<4 << 20>);
+BENCHMARK_CAPTURE(BM_ThroughKob3, Zmodem, ETransferProtocol::Zmodem)->Apply(Transfers<4 << 20>);
+BENCHMARK_CAPTURE(BM_PlainPty, Ymodem, ETransferProtocol::Ymodem)->Apply(Transfers<1 << 20>);
+BENCHMARK_CAPTURE(BM_ThroughKob3, Ymodem, ETransferProtocol::Ymodem)->Apply(Transfers<1 << 20>);
 
 } // namespace

@@ -105,23 +105,36 @@ void Settle()
     }
 }
 
+// A screen-sized line view on a terminal document, shown; Fill gives the store its content
+// and brings the view up to date.
+struct CScreenLineView {
+    CScreenLineView()
+    {
+        viewed.m_doc.AddView(&view);
+        view.resize(kScreenWidth, kScreenHeight);
+        view.show();
+        view.OnInitialUpdate();
+    }
+    void Fill(EStore store)
+    {
+        FillStore(viewed.m_doc, store, kScreenHeight / view.GetLineHeight() + 1);
+        viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
+        Settle();
+    }
+
+    CViewedDoc viewed;
+    CLineView view;
+};
+
 // A full repaint of a screen-sized line view that follows the end of the store.
 void BM_LineViewPaint(benchmark::State& state)
 {
-    CViewedDoc viewed;
-    CLineView view;
-    viewed.m_doc.AddView(&view);
-    view.resize(kScreenWidth, kScreenHeight);
-    view.show();
-    view.OnInitialUpdate();
-    const int screenLines = kScreenHeight / view.GetLineHeight() + 1;
-    FillStore(viewed.m_doc, static_cast<EStore>(state.range(0)), screenLines);
-    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
-    Settle();
+    CScreenLineView screen;
+    screen.Fill(static_cast<EStore>(state.range(0)));
     for (auto _ : state)
-        view.viewport()->repaint();
-    state.counters["units"] = viewed.m_doc.GetUnitCount();
-    state.counters["lines"] = viewed.m_doc.GetLineCount();
+        screen.view.viewport()->repaint();
+    state.counters["units"] = screen.viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = screen.viewed.m_doc.GetLineCount();
 }
 BENCHMARK(BM_LineViewPaint)
     ->ArgName("store")
@@ -135,15 +148,9 @@ BENCHMARK(BM_LineViewPaint)
 // pixel ratio of 1 and of 2 (a screen at 200%, four times the pixels), cell images cached.
 void BM_LineViewPaintAtRatio(benchmark::State& state)
 {
-    CViewedDoc viewed;
-    CLineView view;
-    viewed.m_doc.AddView(&view);
-    view.resize(kScreenWidth, kScreenHeight);
-    view.show();
-    view.OnInitialUpdate();
-    FillStore(viewed.m_doc, kOneScreen, kScreenHeight / view.GetLineHeight() + 1);
-    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
-    Settle();
+    CScreenLineView screen;
+    screen.Fill(kOneScreen);
+    CLineView& view = screen.view;
     const auto ratio = static_cast<int>(state.range(0));
     const QSize size = view.viewport()->size();
     QImage picture(size * ratio, QImage::Format_RGB32);
@@ -162,27 +169,20 @@ BENCHMARK(BM_LineViewPaintAtRatio)->ArgName("ratio")->Arg(1)->Arg(2)->Unit(bench
 // column adds under 10%.
 void BM_LineViewPaintTimeColumn(benchmark::State& state)
 {
-    CViewedDoc viewed;
-    CLineView view;
-    viewed.m_doc.AddView(&view);
-    view.resize(kScreenWidth, kScreenHeight);
-    view.show();
-    view.OnInitialUpdate();
+    CScreenLineView screen;
+    CLineView& view = screen.view;
     std::optional<CTimeColumn> column;
     if (state.range(1) != 0)
         column.emplace(view);
-    const int screenLines = kScreenHeight / view.GetLineHeight() + 1;
-    FillStore(viewed.m_doc, static_cast<EStore>(state.range(0)), screenLines);
-    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
-    Settle();
+    screen.Fill(static_cast<EStore>(state.range(0)));
     for (auto _ : state) {
         view.viewport()->update();
         if (column)
             column->update();
         QCoreApplication::sendPostedEvents(view.window(), QEvent::UpdateRequest);
     }
-    state.counters["units"] = viewed.m_doc.GetUnitCount();
-    state.counters["lines"] = viewed.m_doc.GetLineCount();
+    state.counters["units"] = screen.viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = screen.viewed.m_doc.GetLineCount();
 }
 BENCHMARK(BM_LineViewPaintTimeColumn)
     ->ArgNames({"store", "column"})
@@ -242,15 +242,8 @@ void BM_SearchFullStore(benchmark::State& state)
         query.m_bHex = true;
         break;
     }
-    CViewedDoc viewed;
-    CLineView view;
-    viewed.m_doc.AddView(&view);
-    view.resize(kScreenWidth, kScreenHeight);
-    view.show();
-    view.OnInitialUpdate();
-    FillStore(viewed.m_doc, store, kScreenHeight / view.GetLineHeight() + 1);
-    viewed.m_doc.UpdateAllViews(nullptr, kHintDataChanged);
-    Settle();
+    CScreenLineView screen;
+    screen.Fill(store);
     for (auto _ : state) {
         CTermSearch search;
         unsigned errorId = 0;
@@ -259,15 +252,15 @@ void BM_SearchFullStore(benchmark::State& state)
             state.SkipWithError("query refused");
             break;
         }
-        search.TakeSnapshot(view);
+        search.TakeSnapshot(screen.view);
         search.Begin(0, 0, true);
         CTermSearch::EStep step = CTermSearch::EStep::Continue;
         while (step == CTermSearch::EStep::Continue)
             step = search.Step(INT_MAX);
         benchmark::DoNotOptimize(step);
     }
-    state.counters["units"] = viewed.m_doc.GetUnitCount();
-    state.counters["lines"] = viewed.m_doc.GetLineCount();
+    state.counters["units"] = screen.viewed.m_doc.GetUnitCount();
+    state.counters["lines"] = screen.viewed.m_doc.GetLineCount();
 }
 BENCHMARK(BM_SearchFullStore)
     ->ArgNames({"store", "mode"})
