@@ -11,6 +11,11 @@
 #include "ui_PortDlg2.h"
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 CPortDlg2::CPortDlg2(QWidget* parent)
     : CToolTipDialog(ResourceIds::kPortDialog, parent), m_ui(std::make_unique<Ui::PortDlg2>())
@@ -41,7 +46,20 @@ bool CPortDlg2::OnInitDialog()
     CPortList& ports =
         m_pPortMan ? m_pPortMan->GetPortList() : (m_pPortList ? *m_pPortList : ThePortList());
     CPortManGui::FillPortCombo(list, m_portName, false, ports);
+    ShowNamesWhole();
     return true;
+}
+
+void CPortDlg2::ShowNamesWhole()
+{
+    // A port's description follows its name: the list is as wide as its longest entry, up to
+    // half the screen, so that the dialog opens showing it whole.
+    QListWidget* names = m_ui->portName->List();
+    const int needed = names->sizeHintForColumn(0) + 2 * names->frameWidth() +
+                       names->verticalScrollBar()->sizeHint().width();
+    const QScreen* shown = screen();
+    const int limit = shown ? shown->availableGeometry().width() / 2 : needed;
+    names->setMinimumWidth(std::max(names->minimumWidth(), std::min(needed, limit)));
 }
 
 void CPortDlg2::DoDataExchange(CDataExchange& exchange)

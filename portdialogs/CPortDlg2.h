@@ -38,6 +38,7 @@ protected:
 private:
     void OnAdvanced();
     void OnDetails();
+    void ShowNamesWhole();
 
     std::unique_ptr<Ui::PortDlg2> m_ui;
 };

@@ -56,6 +56,12 @@ TEST_F(PortDlgTest, ListsThePortsSortedAndSelectsTheCurrentOne)
         EXPECT_EQ(dialog.PortList()->Edit()->text().toStdString(), Display(kMakerCdc));
         ASSERT_NE(list->currentItem(), nullptr);
         EXPECT_EQ(list->currentItem()->text().toStdString(), Display(kMakerCdc));
+        // Every entry shows whole, the loopback's long description too.
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_LE(list->visualItemRect(list->item(row)).left() +
+                          list->fontMetrics().horizontalAdvance(list->item(row)->text()),
+                      list->viewport()->width())
+                << list->item(row)->text().toStdString();
     });
 }
 
