@@ -2,11 +2,13 @@
 #include "platform/framework/CScrollView.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,17 +18,32 @@ namespace {
 // view that follows a stream sets its bars on every update, and in a long document the
 // slider mostly stays on the same pixels, while drawing a styled bar costs more than drawing
 // the new lines. While held, changes only collect, so that a range that grows and a value
-// that follows it to the end count as one change.
+// that follows it to the end count as one change, and what they changed repaints at most
+// every kHeldRepaintMs: while a short document grows, the slider moves on every update, and
+// ten moves a second still show it move. The user's own scrolling repaints at once.
 class CQuietScrollBar : public QScrollBar {
 public:
+    static constexpr int kHeldRepaintMs = 100;
+
     CQuietScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
-    {}
+    {
+        m_repaintDelay.setSingleShot(true);
+        QObject::connect(&m_repaintDelay, &QTimer::timeout, this, [this] {
+            if (CurrentLook() != m_painted)
+                update();
+        });
+    }
 
     void Hold() { ++m_holds; }
     void Release()
     {
-        if (--m_holds == 0 && CurrentLook() != m_painted)
+        if (--m_holds != 0 || CurrentLook() == m_painted || m_repaintDelay.isActive())
+            return;
+        const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : kHeldRepaintMs;
+        if (since >= kHeldRepaintMs)
             update();
+        else
+            m_repaintDelay.start(static_cast<int>(kHeldRepaintMs - since));
     }
 
 protected:
@@ -55,6 +72,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         m_painted = CurrentLook();
+        m_sincePaint.restart();
         if (testAttribute(Qt::WA_OpaquePaintEvent)) {
             QPainter painter(this);
             painter.fillRect(event->rect(), palette().window());
@@ -89,6 +107,8 @@ private:
 
     CLook m_painted;
     int m_holds = 0;
+    QElapsedTimer m_sincePaint;
+    QTimer m_repaintDelay;
 };
 
 CQuietScrollBar* QuietBar(QScrollBar* bar)
